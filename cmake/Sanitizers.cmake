@@ -1,0 +1,10 @@
+# Sanitizers apply to the whole tree so the library, tests and tools agree.
+if(TESSRA_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TESSRA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TESSRA_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TESSRA_SANITIZE must be empty, address or thread")
+endif()

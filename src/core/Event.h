@@ -1,0 +1,29 @@
+// Manual-reset event that carries a 32-bit value: once set it stays set for
+// every later waiter until Reset. Any thread may Set or Reset it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "core/Base.h"
+
+class cTcEvent : public pTcBase {
+public:
+    cTcEvent() = default;
+
+    tTcStatus Set(uint32_t value = 0);
+    tTcStatus Reset();
+    uint32_t Value() const;
+    bool IsSet() const;
+
+    // 0 and the stored value once set; 17 when the timeout (ms, 0 = without
+    // limit) passes first.
+    tTcStatus Wait(uint32_t timeout, uint32_t* value = nullptr);
+
+private:
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool signalled = false;
+    uint32_t value = 0;
+};

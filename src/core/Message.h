@@ -1,0 +1,51 @@
+// A request handed to a worker thread (Worker.h), and the priority queue
+// that holds such requests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Base.h"
+
+class cTcMessage : public pTcBase {
+public:
+    // The payload is size bytes, zero-filled.
+    cTcMessage(int32_t what, uint32_t param, uint32_t size = 0, uint8_t priority = 255);
+
+    int32_t what;
+    uint32_t param;
+    bool autoDelete = true; // the worker destroys the message after handling it
+    uint8_t priority;       // higher runs first
+
+    uint32_t Size() const { return size; }
+    uint8_t* Payload() { return payload.get(); }
+    const uint8_t* Payload() const { return payload.get(); }
+
+private:
+    uint32_t size;
+    std::unique_ptr<uint8_t[]> payload;
+};
+
+// Binary max-heap by priority; equal priorities leave first in, first out.
+// It has no lock of its own: its owner locks around every use.
+class cTcMessageQueue : public pTcBase {
+public:
+    cTcMessageQueue() = default;
+    ~cTcMessageQueue() override;
+
+    tTcStatus Push(cTcMessage* message);
+    // 1006 when empty.
+    tTcStatus Pop(cTcMessage*& message);
+    uint32_t Count() const { return static_cast<uint32_t>(heap.size()); }
+
+private:
+    struct Entry {
+        cTcMessage* message;
+        uint64_t sequence;
+    };
+    static bool RunsLater(const Entry& a, const Entry& b);
+
+    std::vector<Entry> heap;
+    uint64_t nextSequence = 0;
+};

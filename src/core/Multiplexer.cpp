@@ -1,0 +1,110 @@
+#include "core/Multiplexer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+pTcMultiplexer::pTcMultiplexer()
+{
+    try {
+        attached.reserve(kMaxSignalers);
+    } catch (const std::bad_alloc&) {
+        status = TcIntNoMemory;
+    }
+}
+
+tTcStatus pTcMultiplexer::Attach(pTcSignaler& signaler)
+{
+    cTcLockGuard guard(lock);
+    if (attached.size() >= kMaxSignalers)
+        return TcIntLength;
+    if (std::find(attached.begin(), attached.end(), &signaler) != attached.end())
+        return TcIntAlreadyExists;
+    if (tTcStatus refused = signaler.OnAttach(); refused != 0)
+        return refused;
+    attached.push_back(&signaler); // capacity reserved: cannot fail
+    dirty = true;
+    return 0;
+}
+
+tTcStatus pTcMultiplexer::Detach(pTcSignaler& signaler)
+{
+    cTcLockGuard guard(lock);
+    auto found = std::find(attached.begin(), attached.end(), &signaler);
+    if (found == attached.end())
+        return TcErrNotFound;
+    if (tTcStatus refused = signaler.OnDetach(); refused != 0)
+        return refused;
+    attached.erase(found);
+    dirty = true;
+    return 0;
+}
+
+void pTcMultiplexer::RebuildWaitSet()
+{
+    waitCount = attached.size();
+    for (size_t i = 0; i < waitCount; ++i) {
+        waitSignalers[i] = attached[i];
+        waitFds[i] = pollfd{attached[i]->Handle(), POLLIN, 0};
+    }
+    dirty = false;
+}
+
+pTcMultiplexer::Wake pTcMultiplexer::WaitOnce()
+{
+    uint32_t limit = timeout;
+    int ready;
+    do {
+        ready = poll(waitFds.data(), waitCount, limit == 0 ? -1 : static_cast<int>(limit));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return {TcIntSystemFailure, nullptr};
+    if (ready == 0)
+        return {TcErrTimeout, nullptr};
+    for (size_t i = 0; i < waitCount; ++i)
+        if (waitFds[i].revents != 0)
+            return {0, waitSignalers[i]};
+    return {TcIntSystemFailure, nullptr};
+}
+
+tTcStatus pTcMultiplexer::Run()
+{
+    tTcStatus code = OnStart();
+    while (code == 0) {
+        {
+            cTcLockGuard guard(lock);
+            if (dirty)
+                RebuildWaitSet();
+        }
+        Wake wake = WaitOnce();
+        {
+            cTcLockGuard guard(lock);
+            if (stopRequested)
+                break;
+            // Detached while we waited: the wake-up belongs to nobody now.
+            if (wake.signaler && !IsAttachedLocked(*wake.signaler))
+                continue;
+        }
+        if (wake.signaler) {
+            wake.signaler->OnWaited();
+            code = OnWake(0, wake.signaler->Id(), wake.signaler->Kind());
+            // The handler may have detached (and destroyed) its own signaler.
+            cTcLockGuard guard(lock);
+            if (IsAttachedLocked(*wake.signaler))
+                wake.signaler->OnFired();
+        } else {
+            code = OnWake(wake.code, 0, TcKindSignal);
+        }
+    }
+    return OnStop(code);
+}
+
+bool pTcMultiplexer::IsAttachedLocked(const pTcSignaler& signaler) const
+{
+    return std::find(attached.begin(), attached.end(), &signaler) != attached.end();
+}
+
+tTcStatus pTcMultiplexer::OnWake(tTcStatus, int32_t, eTcSignalerKind)
+{
+    return 0;
+}

@@ -1,0 +1,58 @@
+// A thread that waits on up to 63 signalers at once and hands each wake-up
+// to OnWake. When several signalers are ready, the one attached first wins;
+// the others are seen on the next wait.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <poll.h>
+#include <vector>
+
+#include "core/Locker.h"
+#include "core/Signaler.h"
+#include "core/Thread.h"
+
+class pTcMultiplexer : public pTcThread {
+public:
+    static constexpr size_t kMaxSignalers = 63;
+
+    // Any thread, also while the loop waits; the change takes effect at the
+    // next wait. A signaler may be destroyed once detached, from the loop's
+    // own thread or after the loop has stopped.
+    tTcStatus Attach(pTcSignaler& signaler);
+    tTcStatus Detach(pTcSignaler& signaler);
+
+    // Milliseconds per wait, 0 = without limit.
+    virtual void SetTimeout(uint32_t milliseconds) { timeout = milliseconds; }
+    virtual uint32_t Timeout() const { return timeout; }
+
+protected:
+    pTcMultiplexer();
+
+    tTcStatus Run() override;
+
+    virtual tTcStatus OnStart() { return 0; }
+    virtual tTcStatus OnStop(tTcStatus code) { return code; }
+    // code 0: signaler id and kind woke the wait; 17: the timeout passed;
+    // 1004: the wait failed. A non-zero result ends the loop.
+    virtual tTcStatus OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind);
+
+    cTcLocker lock; // guards the wait set and the stop request
+
+private:
+    struct Wake {
+        tTcStatus code;
+        pTcSignaler* signaler;
+    };
+    void RebuildWaitSet();
+    bool IsAttachedLocked(const pTcSignaler& signaler) const;
+    Wake WaitOnce();
+
+    std::atomic<uint32_t> timeout{0};
+    std::vector<pTcSignaler*> attached; // in attachment order
+    bool dirty = false;
+    std::array<pollfd, kMaxSignalers> waitFds{};
+    std::array<pTcSignaler*, kMaxSignalers> waitSignalers{};
+    size_t waitCount = 0;
+};

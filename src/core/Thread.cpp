@@ -1,0 +1,141 @@
+#include "core/Thread.h"
+
+#include <cerrno>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "core/SystemError.h"
+#include "core/Trace.h"
+
+namespace {
+
+thread_local pTcThread* currentThread = nullptr;
+
+// Levels map onto nice values of the normal scheduler. Time-critical threads
+// get the strongest nice value rather than a real-time class: a real-time
+// thread that spins can freeze a small machine, and a nice value is enough to
+// keep the stream threads ahead of the application. Any other number is
+// taken as a nice value as it stands.
+int NiceForLevel(int level)
+{
+    switch (level) {
+    case TcPriorityLowest: return 10;
+    case TcPriorityBelowNormal: return 5;
+    case TcPriorityNormal: return 0;
+    case TcPriorityAboveNormal: return -5;
+    case TcPriorityHighest: return -10;
+    case TcPriorityTimeCritical: return -15;
+    default: return level;
+    }
+}
+
+} // namespace
+
+pTcThread::~pTcThread()
+{
+    std::lock_guard guard(joinMutex);
+    if (!started)
+        return;
+    // Owners stop and join first; this only catches a forgotten join.
+    while (ended.Wait(250) == TcErrTimeout) {
+    }
+    JoinLocked();
+}
+
+pTcThread* pTcThread::Current()
+{
+    return currentThread;
+}
+
+void* pTcThread::Body(void* self)
+{
+    auto* thread = static_cast<pTcThread*>(self);
+    currentThread = thread;
+    thread->threadId = pthread_self();
+    pthread_setname_np(pthread_self(), thread->name);
+    tTcStatus code = thread->Run();
+    thread->exitCode = code;
+    currentThread = nullptr;
+    thread->finished = true;
+    thread->ended.Set(code);
+    return nullptr;
+}
+
+tTcStatus pTcThread::Start()
+{
+    std::lock_guard guard(joinMutex);
+    if (started) {
+        if (!finished)
+            return TcIntAlreadyExists;
+        JoinLocked();
+    }
+    stopRequested = false;
+    finished = false;
+    ended.Reset();
+    int error = pthread_create(&handle, nullptr, &pTcThread::Body, this);
+    if (error != 0)
+        return TcTranslateSystemError(error);
+    started = true;
+    return 0;
+}
+
+void pTcThread::JoinLocked()
+{
+    pthread_join(handle, nullptr);
+    started = false;
+    threadId = pthread_t{};
+}
+
+tTcStatus pTcThread::Stop()
+{
+    return TcIntNotSupported;
+}
+
+tTcStatus pTcThread::Wait(uint32_t timeout)
+{
+    if (IsCurrentThread())
+        return TcErrBadSequence;  // a thread cannot wait for itself
+    std::lock_guard guard(joinMutex);
+    if (!started)
+        return 0;
+    if (ended.Wait(timeout) != 0)
+        return TcErrTimeout;
+    JoinLocked();
+    return 0;
+}
+
+bool pTcThread::IsRunning()
+{
+    return started && !finished;
+}
+
+bool pTcThread::IsCurrentThread() const
+{
+    return currentThread == this;
+}
+
+tTcStatus pTcThread::SetPriority(int level)
+{
+    if (level == TcPriorityIdle) {
+        sched_param param{};
+        int error = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        return TcTranslateSystemError(error);
+    }
+    auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    if (setpriority(PRIO_PROCESS, tid, NiceForLevel(level)) == 0)
+        return 0;
+    // A raise this process may not make is not an error: the thread keeps
+    // running at the priority it has.
+    if (errno == EACCES || errno == EPERM) {
+        Trace("thread %s keeps its priority (no permission for level %d)", name, level);
+        return 0;
+    }
+    return TcTranslateSystemError(errno);
+}
+
+void pTcThread::SetName(const char* newName)
+{
+    name = newName ? newName : "";
+}

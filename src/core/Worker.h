@@ -1,0 +1,52 @@
+// A multiplexed thread with a message queue. Messages are handled at most
+// five per wake-up so that ports and timers attached to the same worker are
+// not starved; a backlog is worked off every 250 ms when nothing else wakes
+// the thread.
+#pragma once
+
+#include <atomic>
+
+#include "core/Message.h"
+#include "core/Multiplexer.h"
+#include "core/Signal.h"
+
+class pTcWorker : public pTcMultiplexer {
+public:
+    ~pTcWorker() override;
+
+    // Any thread. On a non-zero result (1004 after Stop, 1003 when the queue
+    // cannot grow) the caller still owns the message.
+    tTcStatus Post(cTcMessage* message);
+    tTcStatus Stop() override;
+
+    void SetBacklogTimeout(uint32_t milliseconds) { backlogTimeout = milliseconds; }
+    uint32_t BacklogTimeout() const { return backlogTimeout; }
+
+protected:
+    pTcWorker();
+
+    tTcStatus OnStart() override;
+    tTcStatus OnStop(tTcStatus code) override;
+    tTcStatus OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind) override;
+
+    // On the worker's thread, without the lock.
+    virtual tTcStatus HandleMessage(cTcMessage&) { return 0; }
+    // A message still queued when the worker stops.
+    virtual void DiscardMessage(cTcMessage&) {}
+    virtual tTcStatus OnBacklog();
+    virtual tTcStatus OnPort(int32_t) { return 0; }
+    // Timers and signals.
+    virtual tTcStatus OnSignal(int32_t) { return 0; }
+    virtual tTcStatus OnError(tTcStatus code) { return code; }
+
+    uint32_t perTick = 5;
+    uint32_t perSignal = 5;
+
+private:
+    tTcStatus HandleQueued(uint32_t limit);
+    static void Dispose(cTcMessage* message);
+
+    cTcMessageQueue queue; // guarded by lock
+    cTcSignal messageSignal{kTcWorkerMessageId};
+    std::atomic<uint32_t> backlogTimeout{250};
+};

@@ -1,0 +1,84 @@
+#include "core/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs until released; records what it saw of itself.
+class GateThread : public pTcThread {
+public:
+    GateThread() { SetName("GvTestGate"); }
+    cTcEvent release;
+    int priorityLevel = -100;
+    int niceSeen = 99;
+    tTcStatus priorityResult = 1;
+    char nameSeen[16] = {};
+    bool sawSelf = false;
+
+protected:
+    tTcStatus Run() override
+    {
+        sawSelf = Current() == this && IsCurrentThread();
+        pthread_getname_np(pthread_self(), nameSeen, sizeof nameSeen);
+        if (priorityLevel != -100) {
+            priorityResult = SetPriority(priorityLevel);
+            errno = 0;
+            niceSeen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        }
+        release.Wait(0);
+        return 33;
+    }
+};
+
+} // namespace
+
+TEST(Thread, StartRunWaitAndRestart)
+{
+    GateThread thread;
+    EXPECT_EQ(thread.Wait(0), 0u); // never started: at once
+    EXPECT_FALSE(thread.IsRunning());
+    ASSERT_EQ(thread.Start(), 0u);
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_EQ(thread.Start(), TcIntAlreadyExists);
+    EXPECT_EQ(thread.Wait(20), TcErrTimeout);
+    thread.release.Set();
+    EXPECT_EQ(thread.Wait(0), 0u);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.ExitCode(), 33u);
+    EXPECT_TRUE(thread.sawSelf);
+    EXPECT_STREQ(thread.nameSeen, "GvTestGate");
+    EXPECT_EQ(pTcThread::Current(), nullptr);
+
+    // After the body returned, Start runs a fresh thread.
+    ASSERT_EQ(thread.Start(), 0u);
+    EXPECT_EQ(thread.Wait(0), 0u);
+}
+
+TEST(Thread, BaseStopIsNotSupported)
+{
+    GateThread thread;
+    EXPECT_EQ(thread.Stop(), TcIntNotSupported);
+}
+
+TEST(Thread, PriorityLevelsMapOntoNiceValues)
+{
+    struct Case {
+        int level;
+        int nice;
+    };
+    // Normal is nice 0; an unknown number goes to the system as it stands.
+    for (Case c : {Case{3, 0}, Case{1, 10}, Case{7, 7}}) {
+        GateThread thread;
+        thread.priorityLevel = c.level;
+        thread.release.Set();
+        ASSERT_EQ(thread.Start(), 0u);
+        ASSERT_EQ(thread.Wait(0), 0u);
+        EXPECT_EQ(thread.priorityResult, 0u) << "level " << c.level;
+        EXPECT_EQ(thread.niceSeen, c.nice) << "level " << c.level;
+    }
+}
