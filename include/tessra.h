@@ -26,35 +26,43 @@ extern "C" {
 #define TC_API
 #endif
 
+/*
+ * Named values of the 32-bit types below: typed constants in C++, enumeration
+ * constants in C.
+ */
+#ifdef __cplusplus
+#define TC_VALUE(name, value) static const uint32_t name = value;
+#else
+#define TC_VALUE(name, value) enum { name = value };
+#endif
+
 /* ------------------------------------------------------------------------ */
 /* Status codes                                                              */
 
 typedef uint32_t eTcError;
-enum {
-    TcErrNone           = 0,  /* "No error" */
-    TcErrCameraFault    = 1,  /* "Unexpected camera fault" */
-    TcErrInternalFault  = 2,  /* "Unexpected fault in Tessra or driver" */
-    TcErrBadHandle      = 3,  /* "Camera handle is invalid" */
-    TcErrBadParameter   = 4,  /* "Bad parameter to API call" */
-    TcErrBadSequence    = 5,  /* "Sequence of API calls is incorrect" */
-    TcErrNotFound       = 6,  /* "Camera or attribute not found" */
-    TcErrAccessDenied   = 7,  /* "Camera cannot be opened in the specified mode" */
-    TcErrUnplugged      = 8,  /* "Camera was unplugged" */
-    TcErrInvalidSetup   = 9,  /* "Setup is invalid (an attribute is invalid)" */
-    TcErrResources      = 10, /* "System/network resources or memory not available" */
-    TcErrBandwidth      = 11, /* "1394 bandwidth not available" */
-    TcErrQueueFull      = 12, /* "Too many frames on queue" */
-    TcErrBufferTooSmall = 13, /* "Frame buffer is too small" */
-    TcErrCancelled      = 14, /* "Frame cancelled by user" */
-    TcErrDataLost       = 15, /* "The data for the frame was lost" */
-    TcErrDataMissing    = 16, /* "Some data in the frame is missing" */
-    TcErrTimeout        = 17, /* "Timeout during wait" */
-    TcErrOutOfRange     = 18, /* "Attribute value is out of the expected range" */
-    TcErrWrongType      = 19, /* "Attribute is not this type (wrong access function)" */
-    TcErrForbidden      = 20, /* "Attribute write forbidden at this time" */
-    TcErrUnavailable    = 21, /* "Attribute is not available at this time" */
-    TcErrFirewall       = 22, /* "Streaming port is blocked by the firewall" */
-};
+TC_VALUE(TcErrNone, 0) /* "No error" */
+TC_VALUE(TcErrCameraFault, 1) /* "Unexpected camera fault" */
+TC_VALUE(TcErrInternalFault, 2) /* "Unexpected fault in Tessra or driver" */
+TC_VALUE(TcErrBadHandle, 3) /* "Camera handle is invalid" */
+TC_VALUE(TcErrBadParameter, 4) /* "Bad parameter to API call" */
+TC_VALUE(TcErrBadSequence, 5) /* "Sequence of API calls is incorrect" */
+TC_VALUE(TcErrNotFound, 6) /* "Camera or attribute not found" */
+TC_VALUE(TcErrAccessDenied, 7) /* "Camera cannot be opened in the specified mode" */
+TC_VALUE(TcErrUnplugged, 8) /* "Camera was unplugged" */
+TC_VALUE(TcErrInvalidSetup, 9) /* "Setup is invalid (an attribute is invalid)" */
+TC_VALUE(TcErrResources, 10) /* "System/network resources or memory not available" */
+TC_VALUE(TcErrBandwidth, 11) /* "1394 bandwidth not available" */
+TC_VALUE(TcErrQueueFull, 12) /* "Too many frames on queue" */
+TC_VALUE(TcErrBufferTooSmall, 13) /* "Frame buffer is too small" */
+TC_VALUE(TcErrCancelled, 14) /* "Frame cancelled by user" */
+TC_VALUE(TcErrDataLost, 15) /* "The data for the frame was lost" */
+TC_VALUE(TcErrDataMissing, 16) /* "Some data in the frame is missing" */
+TC_VALUE(TcErrTimeout, 17) /* "Timeout during wait" */
+TC_VALUE(TcErrOutOfRange, 18) /* "Attribute value is out of the expected range" */
+TC_VALUE(TcErrWrongType, 19) /* "Attribute is not this type (wrong access function)" */
+TC_VALUE(TcErrForbidden, 20) /* "Attribute write forbidden at this time" */
+TC_VALUE(TcErrUnavailable, 21) /* "Attribute is not available at this time" */
+TC_VALUE(TcErrFirewall, 22) /* "Streaming port is blocked by the firewall" */
 
 /* ------------------------------------------------------------------------ */
 /* Cameras                                                                   */
@@ -63,24 +71,18 @@ enum {
 typedef struct tTcCameraHandle* hTcCamera;
 
 typedef uint32_t eTcInterface;
-enum {
-    TcInterfaceFirewire = 1, /* never produced by this library */
-    TcInterfaceEthernet = 2
-};
+TC_VALUE(TcInterfaceFirewire, 1) /* never produced by this library */
+TC_VALUE(TcInterfaceEthernet, 2)
 
 /* Bit set. */
 typedef uint32_t eTcAccess;
-enum {
-    TcAccessMonitor = 2, /* observe and receive the stream without control */
-    TcAccessMaster  = 4, /* exclusive control */
-};
+TC_VALUE(TcAccessMonitor, 2) /* observe and receive the stream without control */
+TC_VALUE(TcAccessMaster, 4) /* exclusive control */
 
 typedef uint32_t eTcLinkEvent;
-enum {
-    TcLinkAdd    = 1, /* a camera became available */
-    TcLinkRemove = 2, /* a camera went away */
-    TcLinkLoader = 3, /* a device in firmware-loader mode was described */
-};
+TC_VALUE(TcLinkAdd, 1) /* a camera became available */
+TC_VALUE(TcLinkRemove, 2) /* a camera went away */
+TC_VALUE(TcLinkLoader, 3) /* a device in firmware-loader mode was described */
 
 /* 88 bytes. */
 typedef struct sTcCameraInfo {
@@ -121,29 +123,25 @@ typedef struct sTcCameraEvent {
 /* Frames                                                                    */
 
 typedef uint32_t eTcImageFormat;
-enum {
-    TcFmtMono8   = 0,
-    TcFmtMono16  = 1,
-    TcFmtBayer8  = 2,
-    TcFmtBayer16 = 3,
-    TcFmtRgb24   = 4,
-    TcFmtRgb48   = 5,
-    TcFmtYuv411  = 6,
-    TcFmtYuv422  = 7,
-    TcFmtYuv444  = 8,
-    TcFmtBgr24   = 9,
-    TcFmtRgba32  = 10,
-    TcFmtBgra32  = 11
-};
+TC_VALUE(TcFmtMono8, 0)
+TC_VALUE(TcFmtMono16, 1)
+TC_VALUE(TcFmtBayer8, 2)
+TC_VALUE(TcFmtBayer16, 3)
+TC_VALUE(TcFmtRgb24, 4)
+TC_VALUE(TcFmtRgb48, 5)
+TC_VALUE(TcFmtYuv411, 6)
+TC_VALUE(TcFmtYuv422, 7)
+TC_VALUE(TcFmtYuv444, 8)
+TC_VALUE(TcFmtBgr24, 9)
+TC_VALUE(TcFmtRgba32, 10)
+TC_VALUE(TcFmtBgra32, 11)
 
 /* Bit 0: row phase, bit 1: column phase of the mosaic. */
 typedef uint32_t eTcBayerPattern;
-enum {
-    TcBayerRGGB = 0,
-    TcBayerGBRG = 1,
-    TcBayerGRBG = 2,
-    TcBayerBGGR = 3
-};
+TC_VALUE(TcBayerRGGB, 0)
+TC_VALUE(TcBayerGBRG, 1)
+TC_VALUE(TcBayerGRBG, 2)
+TC_VALUE(TcBayerBGGR, 3)
 
 /*
  * Frame record, owned by the application. The library writes into it from
@@ -177,23 +175,19 @@ typedef struct sTcFrame {
 /* Attributes                                                                */
 
 typedef uint32_t eTcAttrType;
-enum {
-    TcAttrTypeUnknown = 0,
-    TcAttrTypeCommand = 1,
-    TcAttrTypeString  = 3,
-    TcAttrTypeEnum    = 4,
-    TcAttrTypeUint32  = 5,
-    TcAttrTypeFloat32 = 6
-};
+TC_VALUE(TcAttrTypeUnknown, 0)
+TC_VALUE(TcAttrTypeCommand, 1)
+TC_VALUE(TcAttrTypeString, 3)
+TC_VALUE(TcAttrTypeEnum, 4)
+TC_VALUE(TcAttrTypeUint32, 5)
+TC_VALUE(TcAttrTypeFloat32, 6)
 
 /* Attribute flag bits. */
 typedef uint32_t eTcAttrFlags;
-enum {
-    TcFlagRead     = 1,
-    TcFlagWrite    = 2,
-    TcFlagVolatile = 4,
-    TcFlagConst    = 8
-};
+TC_VALUE(TcFlagRead, 1)
+TC_VALUE(TcFlagWrite, 2)
+TC_VALUE(TcFlagVolatile, 4)
+TC_VALUE(TcFlagConst, 8)
 
 typedef struct sTcAttrInfo {
     eTcAttrType type;
@@ -362,8 +356,8 @@ TC_API eTcError _Tc_Factory_Test_100(hTcCamera camera, const sTcRawCommand* comm
     X(_Tc_Factory_Test_13, 1014)
 
 /* TcOrdinal_<name> constants. */
-#define TC_ORDINAL_CONSTANT(name, ordinal) TcOrdinal_##name = ordinal,
-enum { TC_EXPORT_TABLE(TC_ORDINAL_CONSTANT) TcOrdinal__End };
+#define TC_ORDINAL_CONSTANT(name, ordinal) TC_VALUE(TcOrdinal_##name, ordinal)
+TC_EXPORT_TABLE(TC_ORDINAL_CONSTANT)
 #undef TC_ORDINAL_CONSTANT
 
 /* Number of exported names (46 entry points: two names are aliases). */

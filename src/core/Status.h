@@ -8,15 +8,13 @@
 
 using tTcStatus = uint32_t;
 
-enum : tTcStatus {
-    TcIntNotSupported = 1000,  // default body of a virtual operation
-    TcIntAlreadyExists = 1001, // already exists, running or in use
-    TcIntUnexpectedKind = 1002,
-    TcIntNoMemory = 1003,
-    TcIntSystemFailure = 1004, // unexpected failure of a system call or wait
-    TcIntEmpty = 1006,         // nothing to take
-    TcIntLength = 1007,        // a length is outside its limit
-    TcIntUnreachable = 1008,   // the peer's port is unreachable
-    TcIntNetwork = 1009,       // network layer unavailable
-    TcIntMalformed = 1010,     // malformed packet; also end of an iteration
-};
+inline constexpr tTcStatus TcIntNotSupported = 1000;  // default body of a virtual operation
+inline constexpr tTcStatus TcIntAlreadyExists = 1001; // already exists, running or in use
+inline constexpr tTcStatus TcIntUnexpectedKind = 1002;
+inline constexpr tTcStatus TcIntNoMemory = 1003;
+inline constexpr tTcStatus TcIntSystemFailure = 1004; // unexpected failure of a system call or wait
+inline constexpr tTcStatus TcIntEmpty = 1006;         // nothing to take
+inline constexpr tTcStatus TcIntLength = 1007;        // a length is outside its limit
+inline constexpr tTcStatus TcIntUnreachable = 1008;   // the peer's port is unreachable
+inline constexpr tTcStatus TcIntNetwork = 1009;       // network layer unavailable
+inline constexpr tTcStatus TcIntMalformed = 1010;     // malformed packet; also end of an iteration

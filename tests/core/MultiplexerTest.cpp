@@ -59,10 +59,11 @@ TEST(Multiplexer, AttachLimitDuplicatesAndUnknownDetach)
     std::vector<std::unique_ptr<cTcSignal>> signals;
     for (int i = 0; i < 64; ++i)
         signals.push_back(std::make_unique<cTcSignal>(i + 1));
-    for (int i = 0; i < 63; ++i)
+    ASSERT_EQ(mux.Attach(*signals[0]), 0u);
+    EXPECT_EQ(mux.Attach(*signals[0]), TcIntAlreadyExists);
+    for (int i = 1; i < 63; ++i)
         ASSERT_EQ(mux.Attach(*signals[i]), 0u) << "signaler " << i + 1;
     EXPECT_EQ(mux.Attach(*signals[63]), TcIntLength);
-    EXPECT_EQ(mux.Attach(*signals[0]), TcIntAlreadyExists);
     EXPECT_EQ(mux.Detach(*signals[63]), TcErrNotFound);
     EXPECT_EQ(mux.Detach(*signals[0]), 0u);
     EXPECT_EQ(mux.Attach(*signals[63]), 0u);

@@ -48,7 +48,10 @@ TEST_F(TraceTest, FormatCutInsideAConversionIsSafe)
     // 6 characters of prefix leave 249 for the format; the cut falls on "%l".
     std::string format(247, 'a');
     format += "%lu";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     Trace(format.c_str(), 5ul);
+#pragma GCC diagnostic pop
     ASSERT_EQ(captured.lines.size(), 1u);
     EXPECT_EQ(captured.lines[0], "Tc<T> " + std::string(247, 'a'));
 }

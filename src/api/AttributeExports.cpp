@@ -1,0 +1,152 @@
+// Attribute exports: each reaches the camera's attribute operation through
+// the uniform per-camera call.
+#include <cstring>
+#include <string>
+
+#include "api/CameraCall.h"
+
+namespace {
+
+// Copies at most bufferSize - 1 characters and always terminates; a longer
+// value is cut without an error. The full length goes to size.
+tTcStatus CopyCut(const std::string& text, char* buffer, uint32_t bufferSize, uint32_t* size)
+{
+    if (size)
+        *size = static_cast<uint32_t>(text.size());
+    if (bufferSize == 0)
+        return TcErrBadParameter;
+    size_t copied = std::min<size_t>(text.size(), bufferSize - 1);
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+    return 0;
+}
+
+// Copies the whole text or nothing: 4 when it and its terminator do not fit.
+tTcStatus CopyWhole(const std::string& text, char* buffer, uint32_t bufferSize, uint32_t* size)
+{
+    if (size)
+        *size = static_cast<uint32_t>(text.size());
+    if (text.size() + 1 > bufferSize)
+        return TcErrBadParameter;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+// Answers 0 for "yes", the given code for "no", else the folded failure.
+template <class Query>
+eTcError YesOrNo(hTcCamera camera, eTcError no, Query&& query)
+{
+    bool yes = false;
+    eTcError result = TcCameraCall(camera, [&](pTcCamera& held) { return query(held, yes); });
+    if (result != TcErrNone)
+        return result;
+    return yes ? TcErrNone : no;
+}
+
+} // namespace
+
+extern "C" {
+
+eTcError TcAttrList(hTcCamera camera, const char* const** list, uint32_t* length)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrList(*list, *length); });
+}
+
+eTcError TcAttrExists(hTcCamera camera, const char* name)
+{
+    // Not folded: 0 or 6, besides the refusals of every per-camera call.
+    cTcCameraHold hold(camera);
+    if (hold.Refusal() != TcErrNone)
+        return hold.Refusal();
+    tTcStatus exists = TcLockedCall(hold.Camera(), [&](pTcCamera& held) -> tTcStatus {
+        return held.AttrExists(name) ? 0 : TcErrNotFound;
+    });
+    return exists == 0 ? TcErrNone : TcErrNotFound;
+}
+
+eTcError TcAttrInfo(hTcCamera camera, const char* name, sTcAttrInfo* info)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrInfo(name, *info); });
+}
+
+eTcError TcAttrIsAvailable(hTcCamera camera, const char* name)
+{
+    return YesOrNo(camera, TcErrUnavailable,
+                   [&](pTcCamera& held, bool& yes) { return held.AttrIsAvailable(name, yes); });
+}
+
+eTcError TcAttrIsValid(hTcCamera camera, const char* name)
+{
+    return YesOrNo(camera, TcErrOutOfRange,
+                   [&](pTcCamera& held, bool& yes) { return held.AttrIsValid(name, yes); });
+}
+
+eTcError TcAttrRangeEnum(hTcCamera camera, const char* name, char* buffer, uint32_t bufferSize,
+                         uint32_t* size)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) {
+        std::string text;
+        tTcStatus result = held.AttrRangeEnum(name, text);
+        return result != 0 ? result : CopyWhole(text, buffer, bufferSize, size);
+    });
+}
+
+eTcError TcAttrRangeUint32(hTcCamera camera, const char* name, uint32_t* min, uint32_t* max)
+{
+    return TcCameraCall(camera,
+                        [&](pTcCamera& held) { return held.AttrRangeUint32(name, *min, *max); });
+}
+
+eTcError TcAttrRangeFloat32(hTcCamera camera, const char* name, float* min, float* max)
+{
+    return TcCameraCall(camera,
+                        [&](pTcCamera& held) { return held.AttrRangeFloat32(name, *min, *max); });
+}
+
+eTcError TcCommandRun(hTcCamera camera, const char* name)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.CommandRun(name); });
+}
+
+eTcError TcAttrStringGet(hTcCamera camera, const char* name, char* buffer, uint32_t bufferSize,
+                         uint32_t* size)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) {
+        std::string text;
+        tTcStatus result = held.AttrEnumGet(name, text);
+        return result != 0 ? result : CopyCut(text, buffer, bufferSize, size);
+    });
+}
+
+eTcError TcAttrStringSet(hTcCamera camera, const char* name, const char* value)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrEnumSet(name, value); });
+}
+
+// One entry point each with the string calls.
+eTcError TcAttrEnumGet(hTcCamera, const char*, char*, uint32_t, uint32_t*)
+    __attribute__((alias("TcAttrStringGet")));
+eTcError TcAttrEnumSet(hTcCamera, const char*, const char*)
+    __attribute__((alias("TcAttrStringSet")));
+
+eTcError TcAttrUint32Get(hTcCamera camera, const char* name, uint32_t* value)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrUint32Get(name, *value); });
+}
+
+eTcError TcAttrUint32Set(hTcCamera camera, const char* name, uint32_t value)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrUint32Set(name, value); });
+}
+
+eTcError TcAttrFloat32Get(hTcCamera camera, const char* name, float* value)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrFloat32Get(name, *value); });
+}
+
+eTcError TcAttrFloat32Set(hTcCamera camera, const char* name, float value)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrFloat32Set(name, value); });
+}
+
+} // extern "C"

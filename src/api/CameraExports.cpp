@@ -1,0 +1,158 @@
+// Listing, describing, opening and closing cameras; camera-event callbacks.
+#include "api/CameraCall.h"
+#include "api/Library.h"
+#include "api/ManagerCall.h"
+#include "api/StatusFold.h"
+
+namespace {
+
+uint32_t ListCameras(sTcCameraInfo* list, uint32_t length, uint32_t* connected, bool unreachable)
+{
+    if (!list)
+        return 0;
+    uint32_t total = 0;
+    uint32_t filled = 0;
+    tTcStatus result = TcManagerCallInternal([&](cTcCameraManager& manager) {
+        return manager.List(list, length, total, filled, unreachable);
+    });
+    if (result != 0)
+        return 0;
+    if (connected)
+        *connected = total;
+    return filled;
+}
+
+// Steps 3 to 5 of an open, once the camera object exists.
+eTcError FinishOpen(pTcCamera* camera, eTcAccess access, hTcCamera* handle)
+{
+    cTcLibrary& library = TcLibrary();
+    uint32_t uniqueId = camera->UniqueId();
+    tTcStatus result = TcLockedCall(*camera, [&](pTcCamera& opened) { return opened.Open(access); });
+    if (result == 0) {
+        cTcLockGuard guard(library.Handles());
+        result = library.Handles().Add(uniqueId, camera);
+        if (result == 0)
+            *handle = library.Handles().HandleOf(uniqueId);
+    }
+    if (result != 0) {
+        cTcLockGuard guard(library.Manager());
+        library.Manager().ReleaseCamera(uniqueId);
+        *handle = nullptr;
+    }
+    return TcFold(result);
+}
+
+template <class Create>
+eTcError OpenCamera(eTcAccess access, hTcCamera* handle, Create&& create)
+{
+    pTcCamera* camera = nullptr;
+    tTcStatus result = TcManagerCallInternal(
+        [&](cTcCameraManager& manager) { return create(manager, camera); });
+    if (result != 0)
+        return TcFold(result);
+    return FinishOpen(camera, access, handle);
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t TcCameraCount(void)
+{
+    uint32_t count = 0;
+    tTcStatus result = TcManagerCallInternal(
+        [&](cTcCameraManager& manager) { return manager.Count(count, false); });
+    return result == 0 ? count : 0;
+}
+
+uint32_t TcCameraList(sTcCameraInfo* list, uint32_t length, uint32_t* connected)
+{
+    return ListCameras(list, length, connected, false);
+}
+
+uint32_t TcCameraListUnreachable(sTcCameraInfo* list, uint32_t length, uint32_t* connected)
+{
+    return ListCameras(list, length, connected, true);
+}
+
+eTcError TcCameraInfo(uint32_t uniqueId, sTcCameraInfo* info)
+{
+    return TcManagerCall(
+        [&](cTcCameraManager& manager) { return manager.Info(uniqueId, *info); });
+}
+
+eTcError TcCameraInfoByAddr(uint32_t address, sTcCameraInfo* info, sTcIpSettings* ipSettings)
+{
+    uint32_t uniqueId = 0;
+    eTcError result = TcManagerCall([&](cTcCameraManager& manager) {
+        tTcStatus found = manager.FindByAddress(address, uniqueId);
+        return found != 0 ? found : manager.Info(uniqueId, *info);
+    });
+    if (result != TcErrNone || !ipSettings)
+        return result;
+    return TcCameraIpSettingsGet(uniqueId, ipSettings);
+}
+
+eTcError TcCameraOpen(uint32_t uniqueId, eTcAccess access, hTcCamera* camera)
+{
+    return OpenCamera(access, camera, [&](cTcCameraManager& manager, pTcCamera*& created) {
+        return manager.CreateCamera(uniqueId, created);
+    });
+}
+
+eTcError TcCameraOpenByAddr(uint32_t address, eTcAccess access, hTcCamera* camera)
+{
+    return OpenCamera(access, camera, [&](cTcCameraManager& manager, pTcCamera*& created) {
+        return manager.CreateCameraByAddress(address, created);
+    });
+}
+
+eTcError TcCameraClose(hTcCamera camera)
+{
+    cTcLibrary& library = TcLibrary();
+    if (!library.IsReady())
+        return TcErrBadSequence;
+    return TcFold(library.CloseCamera(camera));
+}
+
+eTcError TcCameraEventCallbackRegister(hTcCamera camera, TcCameraEventCallback callback,
+                                       void* context)
+{
+    return TcCameraCall(camera, [&](pTcCamera& held) -> tTcStatus {
+        if (!held.IsConnected())
+            return TcErrUnplugged;
+        cTcCameraManager& manager = TcLibrary().Manager();
+        cTcLockGuard guard(manager);
+        return manager.RegisterEventCallback(held.UniqueId(), camera, callback, context);
+    });
+}
+
+eTcError TcCameraEventCallbackUnRegister(hTcCamera camera, TcCameraEventCallback callback)
+{
+    cTcCameraHold hold(camera);
+    if (hold.Refusal() != TcErrNone)
+        return hold.Refusal();
+    uint32_t uniqueId = hold.Camera().UniqueId();
+    return TcManagerCall([&](cTcCameraManager& manager) {
+        return manager.UnRegisterEventCallback(uniqueId, callback);
+    });
+}
+
+eTcError TcCameraIpSettingsGet(uint32_t uniqueId, sTcIpSettings* settings)
+{
+    if (!settings)
+        return TcErrBadParameter;
+    *settings = sTcIpSettings{};
+    return TcManagerCall(
+        [&](cTcCameraManager& manager) { return manager.IpSettingsGet(uniqueId, *settings); });
+}
+
+eTcError TcCameraIpSettingsChange(uint32_t uniqueId, const sTcIpSettings* settings)
+{
+    if (!settings)
+        return TcErrBadParameter;
+    return TcManagerCall(
+        [&](cTcCameraManager& manager) { return manager.IpSettingsChange(uniqueId, *settings); });
+}
+
+} // extern "C"

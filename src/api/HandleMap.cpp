@@ -1,0 +1,115 @@
+#include "api/HandleMap.h"
+
+#include <new>
+
+#include "core/Trace.h"
+
+cTcHandleMap::~cTcHandleMap() = default;
+
+cTcHandleMap::Record* cTcHandleMap::Find(hTcCamera handle) const
+{
+    auto found = byHandle.find(reinterpret_cast<uintptr_t>(handle));
+    return found == byHandle.end() ? nullptr : found->second.get();
+}
+
+tTcStatus cTcHandleMap::Add(uint32_t uniqueId, pTcCamera* camera)
+{
+    if (!IsLocked())
+        Report("The handle map must be locked!");
+    if (byId.count(uniqueId) != 0)
+        return TcErrNotFound;
+    try {
+        auto record = std::make_unique<Record>();
+        if (record->released.Status() != 0)
+            return record->released.Status();
+        record->camera = camera;
+        record->uniqueId = uniqueId;
+        record->released.Set();
+        uintptr_t handle = lastHandle + 1;
+        byHandle.emplace(handle, std::move(record));
+        try {
+            byId.emplace(uniqueId, handle);
+        } catch (const std::bad_alloc&) {
+            byHandle.erase(handle); // leave nothing behind
+            throw;
+        }
+        lastHandle = handle;
+    } catch (const std::bad_alloc&) {
+        return TcIntNoMemory;
+    }
+    return 0;
+}
+
+hTcCamera cTcHandleMap::HandleOf(uint32_t uniqueId) const
+{
+    auto found = byId.find(uniqueId);
+    return found == byId.end() ? nullptr : reinterpret_cast<hTcCamera>(found->second);
+}
+
+tTcStatus cTcHandleMap::Acquire(hTcCamera handle, pTcCamera*& camera)
+{
+    Record* record = Find(handle);
+    if (!record)
+        return TcErrNotFound;
+    if (!record->camera)
+        return TcErrWrongType;
+    if (record->closing)
+        return TcErrNotFound;
+    if (record->inFlight == 0)
+        record->released.Reset();
+    ++record->inFlight;
+    camera = record->camera;
+    return 0;
+}
+
+tTcStatus cTcHandleMap::Release(hTcCamera handle)
+{
+    Record* record = Find(handle);
+    if (!record)
+        return TcErrNotFound;
+    if (record->inFlight > 0 && --record->inFlight == 0)
+        record->released.Set();
+    return 0;
+}
+
+tTcStatus cTcHandleMap::BeginRemove(hTcCamera handle, pTcCamera*& camera)
+{
+    Record* record = Find(handle);
+    if (!record || record->closing)
+        return TcErrNotFound;
+    if (!record->camera)
+        return TcErrWrongType;
+    record->closing = true;
+    camera = record->camera;
+    return 0;
+}
+
+tTcStatus cTcHandleMap::FinishRemove(hTcCamera handle)
+{
+    Record* record = Find(handle);
+    if (!record || !record->closing)
+        return TcErrNotFound;
+    // Only the closer that marked the record removes it, so it stays valid
+    // while we wait without the lock.
+    if (record->inFlight != 0)
+        TcUnlocked(*this, [record] { return record->released.Wait(0); });
+    byId.erase(record->uniqueId);
+    byHandle.erase(reinterpret_cast<uintptr_t>(handle));
+    return 0;
+}
+
+tTcStatus cTcHandleMap::Remove(hTcCamera handle, pTcCamera*& camera)
+{
+    if (tTcStatus result = BeginRemove(handle, camera); result != 0)
+        return result;
+    return FinishRemove(handle);
+}
+
+std::vector<hTcCamera> cTcHandleMap::OpenHandles() const
+{
+    std::vector<hTcCamera> handles;
+    for (const auto& [handle, record] : byHandle)
+        if (!record->closing)
+            handles.push_back(reinterpret_cast<hTcCamera>(handle));
+    return handles;
+}

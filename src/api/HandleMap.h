@@ -1,0 +1,55 @@
+// Turns open camera objects into the handles applications hold, and counts
+// the calls in flight on each handle so that a close can wait for them.
+// Every operation is called with the handle map's lock held; FinishRemove
+// releases it while it waits.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "api/Camera.h"
+#include "core/Event.h"
+#include "core/Locker.h"
+
+class cTcHandleMap : public cTcLocker {
+public:
+    cTcHandleMap() = default;
+    ~cTcHandleMap() override;
+
+    // 6 when the id already has a handle; 1003 when allocation fails.
+    tTcStatus Add(uint32_t uniqueId, pTcCamera* camera);
+    // nullptr when the id has no handle.
+    hTcCamera HandleOf(uint32_t uniqueId) const;
+    // Takes a hold: 6 for an unknown or closing handle, 19 for an empty one.
+    tTcStatus Acquire(hTcCamera handle, pTcCamera*& camera);
+    tTcStatus Release(hTcCamera handle);
+
+    // A close in two steps, so that between them the closer can cancel what
+    // keeps calls in flight blocked. BeginRemove marks the handle closing (new
+    // calls get 6) and returns its camera: 6 when unknown or already closing,
+    // 19 when empty. FinishRemove waits, without limit and with the lock
+    // released, until no call holds the handle, then forgets it. The caller
+    // holds the lock exactly once.
+    tTcStatus BeginRemove(hTcCamera handle, pTcCamera*& camera);
+    tTcStatus FinishRemove(hTcCamera handle);
+    tTcStatus Remove(hTcCamera handle, pTcCamera*& camera);
+
+    // Every handle that is open and not closing.
+    std::vector<hTcCamera> OpenHandles() const;
+
+private:
+    struct Record {
+        bool closing = false;
+        uint32_t inFlight = 0;
+        cTcEvent released; // set while inFlight is 0
+        pTcCamera* camera = nullptr;
+        uint32_t uniqueId = 0;
+    };
+    Record* Find(hTcCamera handle) const;
+
+    std::map<uint32_t, uintptr_t> byId;
+    std::map<uintptr_t, std::unique_ptr<Record>> byHandle;
+    uintptr_t lastHandle = 0; // handle values are never reused
+};
