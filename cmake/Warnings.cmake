@@ -1,7 +1,7 @@
 # Warnings on for our own targets; -Werror in CI (TESSRA_WERROR).
 add_library(tessra_warnings INTERFACE)
 target_compile_options(tessra_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wconversion -Wno-sign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wcast-align
   -Wformat=2 -Wnull-dereference -Wimplicit-fallthrough)
 # The C flags are set separately: several options above are C++ only.

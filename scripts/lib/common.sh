@@ -1,0 +1,33 @@
+# Shared by the scripts: paths, Debian packages, and running a command in a
+# private network namespace so nothing we start reaches a real network.
+
+repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }
+
+# Installs the Debian packages that are missing (apt-get as root, or sudo).
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The packages every build needs.
+BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config binutils iproute2 util-linux
+                libgtest-dev libgmock-dev libbenchmark-dev)
+
+# Runs "$@" in a new, empty network namespace (loopback only, brought up).
+# As root this is a plain network namespace; otherwise a user namespace
+# grants the rights to make one.
+run_isolated() {
+    local flags=(--net)
+    [ "$(id -u)" -ne 0 ] && flags=(--net --user --map-root-user)
+    unshare "${flags[@]}" -- sh -c 'ip link set lo up && exec "$@"' isolated "$@"
+}
