@@ -4,11 +4,11 @@
 
 tTcStatus cTcEvent::Set(uint32_t newValue)
 {
-    {
-        std::lock_guard guard(mutex);
-        value = newValue;
-        signalled = true;
-    }
+    // Notified under the lock: a waiter that wakes may destroy the event at
+    // once, so Set must be done with it by the time the lock is free.
+    std::lock_guard guard(mutex);
+    value = newValue;
+    signalled = true;
     changed.notify_all();
     return 0;
 }

@@ -1,0 +1,703 @@
+#include "gige/control/Controller.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <new>
+#include <sched.h>
+
+#include "core/Trace.h"
+
+namespace {
+
+const uint8_t kNoAdapter[kTcMacSize] = {};
+
+bool IsZeroMac(const uint8_t* mac)
+{
+    return !mac || std::memcmp(mac, kNoAdapter, kTcMacSize) == 0;
+}
+
+sockaddr_in BroadcastDestination()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    address.sin_port = htons(gvcp::kPort);
+    return address;
+}
+
+} // namespace
+
+cTcGigEController::cTcGigEController(Mode controllerMode, const sockaddr_in* deviceAddress,
+                                     const gvcp::Mac& deviceMac, const uint8_t* adapterMac,
+                                     pTcGigEPnPObserver* lossObserver)
+    : mode(controllerMode),
+      device(deviceMac),
+      observer(lossObserver),
+      destination(deviceAddress ? *deviceAddress : BroadcastDestination()),
+      port(deviceAddress && !IsZeroMac(adapterMac) ? cTcPort(PortId, adapterMac, 0)
+                                                   : cTcPort(PortId, 0))
+{
+    SetName("GvCtrler");
+    broadcastDestination = destination.sin_addr.s_addr == htonl(INADDR_BROADCAST);
+    heartbeatCommand.kind = eTcCommandKind::Register;
+    heartbeatCommand.command = gvcp::kReadRegCmd;
+    heartbeatCommand.answer = gvcp::kReadRegAck;
+    heartbeatCommand.priority = 255;
+    heartbeatCommand.count = 1;
+    heartbeatCommand.addresses = &heartbeatAddress;
+    heartbeatCommand.values = &heartbeatCell;
+    heartbeatCommand.isHeartbeat = true;
+    Inherit(port.Status());
+    Inherit(resendTimer.Status());
+    Inherit(heartbeatTimer.Status());
+    Inherit(commandSignal.Status());
+    Inherit(queue.Status());
+}
+
+cTcGigEController::~cTcGigEController()
+{
+    Stop();
+    Wait(0);
+}
+
+// ---- Caller side ---------------------------------------------------------
+
+tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
+{
+    cTcEvent done;
+    command.done = &done;
+    return Submit(&command, true);
+}
+
+tTcStatus cTcGigEController::Submit(sTcGigECommand* command, bool wait)
+{
+    {
+        cTcLockGuard guard(lock);
+        if (!running || !enabled || stopRequested)
+            return TcErrCancelled;
+        if (tTcStatus result = queue.Push(command); result != 0)
+            return result;
+    }
+    commandSignal.Fire();
+    if (!wait)
+        return 0;
+    command->done->Wait(0);
+    if (command->internalResult != 0)
+        return command->internalResult;
+    return gvcp::StatusToInternal(command->status);
+}
+
+tTcStatus cTcGigEController::ReadRegisters(const uint32_t* addresses, uint32_t* values,
+                                           uint32_t& count)
+{
+    sTcGigECommand command;
+    command.command = gvcp::kReadRegCmd;
+    command.answer = gvcp::kReadRegAck;
+    command.count = count;
+    command.addresses = addresses;
+    command.values = values;
+    tTcStatus result = Submit(command);
+    count = command.answered;
+    return result;
+}
+
+tTcStatus cTcGigEController::WriteRegisters(const uint32_t* addresses, const uint32_t* values,
+                                            uint32_t& count)
+{
+    sTcGigECommand command;
+    command.command = gvcp::kWriteRegCmd;
+    command.answer = gvcp::kWriteRegAck;
+    command.count = count;
+    command.addresses = addresses;
+    command.values = const_cast<uint32_t*>(values); // only read for a write
+    tTcStatus result = Submit(command);
+    count = command.answered;
+    return result;
+}
+
+tTcStatus cTcGigEController::ReadMemory(uint32_t address, uint8_t* buffer, uint32_t length)
+{
+    sTcGigECommand command;
+    command.kind = eTcCommandKind::Memory;
+    command.command = gvcp::kReadMemCmd;
+    command.answer = gvcp::kReadMemAck;
+    command.address = address;
+    command.length = length;
+    command.readBuffer = buffer;
+    return Submit(command);
+}
+
+tTcStatus cTcGigEController::WriteMemory(uint32_t address, const uint8_t* data, uint32_t length)
+{
+    sTcGigECommand command;
+    command.kind = eTcCommandKind::Memory;
+    command.command = gvcp::kWriteMemCmd;
+    command.answer = gvcp::kWriteMemAck;
+    command.address = address;
+    command.length = length;
+    command.writeData = data;
+    return Submit(command);
+}
+
+tTcStatus cTcGigEController::RequestResend(uint16_t blockId, uint32_t firstPacket,
+                                           uint32_t lastPacket)
+{
+    auto* command = new (std::nothrow) sTcGigECommand;
+    if (!command)
+        return TcIntNoMemory;
+    command->kind = eTcCommandKind::PacketResend;
+    command->command = gvcp::kPacketResendCmd;
+    command->priority = 128;
+    command->blockId = blockId;
+    command->firstPacket = firstPacket;
+    command->lastPacket = lastPacket;
+    tTcStatus result = Submit(command, false);
+    if (result != 0)
+        delete command;
+    return result;
+}
+
+tTcStatus cTcGigEController::MakerCommand(uint32_t parameter, const uint8_t* data,
+                                          uint32_t dataLength, uint8_t* answer,
+                                          uint32_t answerLength)
+{
+    sTcGigECommand command;
+    command.kind = eTcCommandKind::Maker;
+    bool withData = dataLength > 0;
+    command.command = withData ? gvcp::kMakerDataCmd : gvcp::kMakerCmd;
+    command.answer = withData ? gvcp::kMakerDataAck : gvcp::kMakerAck;
+    command.parameter = parameter;
+    try {
+        command.payload.assign(data, data + dataLength);
+    } catch (const std::bad_alloc&) {
+        return TcIntNoMemory;
+    }
+    command.answerBuffer = answer;
+    command.answerCapacity = answerLength;
+    return Submit(command);
+}
+
+tTcStatus cTcGigEController::CustomCommand(uint16_t code, uint16_t answerCode, uint8_t flags,
+                                           const uint8_t* payload, uint32_t payloadLength,
+                                           uint8_t* answer, uint32_t answerCapacity,
+                                           uint32_t* answerLength, uint16_t* gvcpStatus)
+{
+    auto* command = new (std::nothrow) sTcGigECommand;
+    if (!command)
+        return TcIntNoMemory;
+    command->kind = eTcCommandKind::Custom;
+    command->command = code;
+    command->answer = answerCode;
+    command->flags = flags;
+    command->answerBuffer = answer;
+    command->answerCapacity = answerCapacity;
+    try {
+        command->payload.assign(payload, payload + payloadLength);
+    } catch (const std::bad_alloc&) {
+        delete command;
+        return TcIntNoMemory;
+    }
+    if (answerCode == 0) {
+        tTcStatus result = Submit(command, false);
+        if (result != 0)
+            delete command;
+        return result;
+    }
+    cTcEvent done;
+    command->done = &done;
+    tTcStatus result = Submit(command, true);
+    if (result == TcErrCancelled || result == TcIntNoMemory) {
+        if (!done.IsSet()) { // refused before queueing
+            delete command;
+            return result;
+        }
+    }
+    if (answerLength)
+        *answerLength = command->answerLength;
+    if (gvcpStatus)
+        *gvcpStatus = command->status;
+    delete command;
+    return result;
+}
+
+// ---- Settings ------------------------------------------------------------
+
+uint64_t cTcGigEController::RetryMargin() const
+{
+    return uint64_t{retries} * kResendTimeout + kRetryMargin;
+}
+
+// The interval within [200, max(200, timeout - margin)].
+uint32_t cTcGigEController::FittedInterval(uint64_t wanted) const
+{
+    uint64_t margin = RetryMargin();
+    uint64_t upper = heartbeatTimeout > margin ? heartbeatTimeout - margin : 0;
+    upper = std::max<uint64_t>(upper, kMinimumInterval);
+    return static_cast<uint32_t>(std::clamp<uint64_t>(wanted, kMinimumInterval, upper));
+}
+
+void cTcGigEController::ApplyHeartbeatPeriodLocked()
+{
+    if (heartbeatPeriod == 0)
+        heartbeatTimer.Disarm();
+    else if (!awaitingAnswer)
+        heartbeatTimer.Arm(heartbeatPeriod);
+}
+
+void cTcGigEController::SetRetries(uint32_t count)
+{
+    cTcLockGuard guard(lock);
+    retries = count;
+    uint64_t margin = RetryMargin();
+    if (heartbeatTimeout <= margin)
+        heartbeatTimeout = static_cast<uint32_t>(std::min<uint64_t>(margin + kMinimumInterval, UINT32_MAX));
+    heartbeatInterval = FittedInterval(heartbeatTimeout - margin);
+    heartbeatPeriod = heartbeatInterval;
+    ApplyHeartbeatPeriodLocked();
+}
+
+uint32_t cTcGigEController::Retries() const
+{
+    cTcLockGuard guard(const_cast<cTcLocker&>(lock));
+    return retries;
+}
+
+uint32_t cTcGigEController::SetHeartbeatTimeout(uint32_t timeout)
+{
+    cTcLockGuard guard(lock);
+    if (timeout == 0) {
+        heartbeatTimeout = 0;
+        heartbeatPeriod = 0;
+        ApplyHeartbeatPeriodLocked();
+        return 0;
+    }
+    heartbeatTimeout = timeout;
+    uint64_t margin = RetryMargin();
+    if (heartbeatInterval == 0 || heartbeatInterval >= timeout) {
+        if (timeout <= margin)
+            heartbeatTimeout = static_cast<uint32_t>(std::min<uint64_t>(margin + kMinimumInterval, UINT32_MAX));
+        heartbeatInterval = FittedInterval(heartbeatTimeout - margin);
+    } else {
+        heartbeatInterval = FittedInterval(heartbeatInterval);
+    }
+    // A heartbeat stopped by a timeout of 0 runs again.
+    heartbeatPeriod = heartbeatInterval;
+    ApplyHeartbeatPeriodLocked();
+    return heartbeatTimeout;
+}
+
+uint32_t cTcGigEController::SetHeartbeatInterval(uint32_t interval)
+{
+    cTcLockGuard guard(lock);
+    heartbeatInterval = FittedInterval(interval);
+    heartbeatPeriod = heartbeatInterval;
+    ApplyHeartbeatPeriodLocked();
+    return heartbeatInterval;
+}
+
+uint32_t cTcGigEController::HeartbeatInterval() const
+{
+    cTcLockGuard guard(const_cast<cTcLocker&>(lock));
+    return heartbeatInterval;
+}
+
+uint32_t cTcGigEController::HeartbeatTimeout() const
+{
+    cTcLockGuard guard(const_cast<cTcLocker&>(lock));
+    return heartbeatTimeout;
+}
+
+void cTcGigEController::SetExpectedPrivilege(uint32_t privilege)
+{
+    cTcLockGuard guard(lock);
+    expectedPrivilege = privilege;
+}
+
+void cTcGigEController::Enable(bool on)
+{
+    cTcLockGuard guard(lock);
+    enabled = on;
+}
+
+bool cTcGigEController::IsEnabled() const
+{
+    cTcLockGuard guard(const_cast<cTcLocker&>(lock));
+    return enabled;
+}
+
+// ---- Thread --------------------------------------------------------------
+
+tTcStatus cTcGigEController::OnStart()
+{
+    SetPriority(TcPriorityTimeCritical);
+    for (pTcSignaler* signaler : std::initializer_list<pTcSignaler*>{
+             &resendTimer, &heartbeatTimer, &commandSignal, &port})
+        if (tTcStatus result = Attach(*signaler); result != 0)
+            return result;
+    return pTcDrone::OnStart();
+}
+
+tTcStatus cTcGigEController::OnStop(tTcStatus code)
+{
+    resendTimer.Disarm();
+    heartbeatTimer.Disarm();
+    for (pTcSignaler* signaler : std::initializer_list<pTcSignaler*>{
+             &resendTimer, &heartbeatTimer, &commandSignal, &port})
+        Detach(*signaler);
+    // Nobody may be left waiting on a stopped controller.
+    if (current) {
+        sTcGigECommand* unfinished = current;
+        current = nullptr;
+        awaitingAnswer = false;
+        TcFinishCommand(unfinished, gvcp::kStatusNoMessage);
+    }
+    {
+        cTcLockGuard guard(lock);
+        queue.CompleteAll(gvcp::kStatusNoMessage);
+    }
+    return pTcDrone::OnStop(code);
+}
+
+void cTcGigEController::OnSignal(int32_t id)
+{
+    if (id != CommandSignalId || awaitingAnswer || !IsEnabled())
+        return;
+    burst = 0;
+    ServeNext();
+}
+
+void cTcGigEController::OnTimer(int32_t id)
+{
+    if (!running)
+        return;
+    if (id == ResendTimerId)
+        OnResendTick();
+    else if (id == HeartbeatTimerId)
+        OnHeartbeatTick();
+}
+
+void cTcGigEController::OnPort(int32_t)
+{
+    sockaddr_in source{};
+    uint32_t received = 0;
+    if (port.ReceiveFrom(&source, receiveBuffer, sizeof receiveBuffer, received) != 0)
+        return;
+    if (!current)
+        return;
+    Trace("received %u bytes", received);
+    if (!FromDevice(source) || received < gvcp::kHeaderSize)
+        return;
+    OnAnswer(receiveBuffer, received);
+}
+
+bool cTcGigEController::FromDevice(const sockaddr_in& source) const
+{
+    if (broadcastDestination)
+        return true;
+    return source.sin_addr.s_addr == destination.sin_addr.s_addr &&
+           source.sin_port == destination.sin_port;
+}
+
+// ---- Serving commands ----------------------------------------------------
+
+void cTcGigEController::ServeNext()
+{
+    sTcGigECommand* next = nullptr;
+    {
+        cTcLockGuard guard(lock);
+        if (burst > 9) {
+            // Let answers, resend requests and timers in before the rest.
+            if (!queue.Empty()) {
+                commandSignal.Fire();
+                sched_yield();
+            }
+            return;
+        }
+        if (queue.Pop(next) != 0) {
+            if (!heartbeatTimer.IsArmed() && heartbeatPeriod != 0)
+                heartbeatTimer.Arm(heartbeatPeriod);
+            return;
+        }
+    }
+    current = next;
+    ++burst;
+    SendCurrent();
+}
+
+uint32_t cTcGigEController::BuildDatagram(const sTcGigECommand& command)
+{
+    uint8_t flags = command.answer != 0 ? gvcp::kFlagAckRequired : 0;
+    if (command.kind == eTcCommandKind::Custom)
+        flags = static_cast<uint8_t>(flags | command.flags);
+    if (mode == ModeLoaderUnicast && (flags & gvcp::kFlagAckRequired))
+        flags = static_cast<uint8_t>((flags & ~gvcp::kFlagAckRequired) | gvcp::kFlagLoaderAck);
+    uint8_t* out = sendBuffer;
+    const uint32_t capacity = sizeof sendBuffer;
+    switch (command.kind) {
+    case eTcCommandKind::Register:
+        if (command.command == gvcp::kReadRegCmd)
+            return gvcp::BuildReadRegisters(out, capacity, flags, requestId, command.addresses,
+                                            command.count);
+        if (command.command == gvcp::kWriteRegCmd)
+            return gvcp::BuildWriteRegisters(out, capacity, flags, requestId, command.addresses,
+                                             command.values, command.count);
+        return 0;
+    case eTcCommandKind::Memory:
+        if (command.command == gvcp::kReadMemCmd)
+            return gvcp::BuildReadMemory(out, capacity, flags, requestId, command.address,
+                                         command.length);
+        if (command.command == gvcp::kWriteMemCmd)
+            return gvcp::BuildWriteMemory(out, capacity, flags, requestId, command.address,
+                                          command.writeData, command.length);
+        return 0;
+    case eTcCommandKind::PacketResend:
+        return gvcp::BuildPacketResend(out, capacity, requestId, 0, command.blockId,
+                                       command.firstPacket, command.lastPacket);
+    case eTcCommandKind::Maker:
+        return gvcp::BuildMakerCommand(out, capacity, flags, command.command, requestId, device,
+                                       command.parameter, command.payload.data(),
+                                       static_cast<uint32_t>(command.payload.size()));
+    case eTcCommandKind::Custom:
+        return gvcp::BuildCommand(out, capacity, flags, command.command, requestId,
+                                  command.payload.data(),
+                                  static_cast<uint32_t>(command.payload.size()));
+    }
+    return 0;
+}
+
+void cTcGigEController::Transmit()
+{
+    uint32_t sent = 0;
+    port.SendTo(destination, sendBuffer, sendLength, sent);
+}
+
+void cTcGigEController::SendCurrent()
+{
+    if (!running || !IsEnabled()) {
+        Complete(gvcp::kStatusNoMessage, false);
+        ServeNext();
+        return;
+    }
+    sendLength = BuildDatagram(*current);
+    if (sendLength == 0) {
+        Complete(gvcp::kStatusCannotBuild, false);
+        ServeNext();
+        return;
+    }
+    Trace("sending on port %u", port.LocalPort());
+    Transmit();
+    bool awaits = current->answer != 0;
+    if (!awaits) {
+        requestId = gvcp::NextRequestId(requestId);
+        Complete(gvcp::kStatusSuccess, false);
+        ServeNext();
+        return;
+    }
+    {
+        cTcLockGuard guard(lock);
+        if (heartbeatTimer.IsArmed())
+            heartbeatTimer.Arm(heartbeatPeriod); // traffic postpones the heartbeat
+    }
+    attempts = 0;
+    resendTimer.Arm(kResendTimeout);
+    awaitingAnswer = true;
+}
+
+void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size)
+{
+    gvcp::AckHeader header;
+    if (!gvcp::ParseAckHeader(datagram, size, header) || header.ackId != requestId)
+        return;
+    if (header.answer != current->answer && header.answer != current->command)
+        return;
+    if (header.status == gvcp::kStatusSuccess &&
+        !TakeAnswer(*current, header, datagram + gvcp::kHeaderSize))
+        return; // not ours after all: keep waiting
+    requestId = gvcp::NextRequestId(requestId);
+    resendTimer.Disarm();
+    awaitingAnswer = false;
+    Complete(header.status, true);
+    ServeNext();
+}
+
+// Copies what the answer carries into the command; false leaves the
+// command waiting.
+bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeader& header,
+                                   const uint8_t* payload)
+{
+    uint32_t length = header.length;
+    switch (command.kind) {
+    case eTcCommandKind::Register:
+        if (command.command == gvcp::kReadRegCmd)
+            command.answered = gvcp::ParseReadRegisters(payload, length, command.values, command.count);
+        else
+            command.answered = gvcp::ParseWriteRegisters(payload, length, command.count);
+        return true;
+    case eTcCommandKind::Memory:
+        if (command.command == gvcp::kReadMemCmd) {
+            uint32_t address = 0;
+            const uint8_t* data = nullptr;
+            uint32_t dataLength = 0;
+            if (!gvcp::ParseReadMemory(payload, length, address, data, dataLength)) {
+                command.internalResult = TcIntMalformed;
+                return true;
+            }
+            std::memcpy(command.readBuffer, data, std::min(dataLength, command.length));
+        }
+        return true;
+    case eTcCommandKind::Maker: {
+        uint32_t expected = command.answerBuffer ? command.answerCapacity : 0;
+        switch (gvcp::CheckMakerAnswer(payload, length, device, expected, header.answer)) {
+        case gvcp::MakerAnswer::Ignore:
+            return false;
+        case gvcp::MakerAnswer::WrongLength:
+            command.internalResult = TcIntLength;
+            return true;
+        case gvcp::MakerAnswer::Accept:
+            if (expected > 0)
+                std::memcpy(command.answerBuffer, payload + gvcp::kMakerBlockSize, expected);
+            return true;
+        }
+        return true;
+    }
+    case eTcCommandKind::Custom:
+        command.answerLength = std::min(length, command.answerCapacity);
+        if (command.answerBuffer && command.answerLength > 0)
+            std::memcpy(command.answerBuffer, payload, command.answerLength);
+        return true;
+    case eTcCommandKind::PacketResend:
+        return true;
+    }
+    return true;
+}
+
+void cTcGigEController::OnResendTick()
+{
+    if (!current || !awaitingAnswer)
+        return;
+    ++attempts;
+    if (attempts > Retries()) {
+        Trace("(0x%x) max retries reached", device.low);
+        requestId = gvcp::NextRequestId(requestId);
+        burst = 0;
+        resendTimer.Disarm();
+        awaitingAnswer = false;
+        Complete(gvcp::kStatusNoMessage, true);
+        ServeNext();
+        return;
+    }
+    if (current->kind == eTcCommandKind::Register)
+        Trace("(0x%x) resending (%u|%0.3f) [%d,%u:0x%x:0x%x]", device.low, attempts, 0.0,
+              current->isHeartbeat ? 1 : 0, static_cast<unsigned>(current->kind), current->command,
+              current->addresses[0]);
+    else
+        Trace("(0x%x) resending (%u|%0.3f) [%d,%u:0x%x]", device.low, attempts, 0.0,
+              current->isHeartbeat ? 1 : 0, static_cast<unsigned>(current->kind), current->command);
+    resendTimer.Arm(kResendTimeout);
+    Transmit();
+    cTcLockGuard guard(lock);
+    if (heartbeatTimer.IsArmed())
+        heartbeatTimer.Arm(heartbeatPeriod);
+}
+
+void cTcGigEController::OnHeartbeatTick()
+{
+    if (!IsEnabled())
+        return;
+    burst = 0;
+    if (mode == ModeUnicast) {
+        // A command in flight already keeps the channel alive; the tick is
+        // skipped rather than displace it.
+        if (current)
+            return;
+        heartbeatCell = 0;
+        current = &heartbeatCommand;
+        ++burst;
+        SendCurrent();
+        return;
+    }
+    sTcGigECommand* keepAlive = new (std::nothrow) sTcGigECommand;
+    if (!keepAlive)
+        return;
+    if (mode == ModeBroadcast) {
+        // An IP configuration read addressed by hardware address; its answer
+        // is not awaited.
+        gvcp::IpBlock block;
+        block.mac = device;
+        uint8_t payload[gvcp::kHeaderSize + gvcp::kIpBlockSize];
+        uint32_t size = gvcp::BuildIpConfig(payload, sizeof payload, 0, gvcp::kIpConfigReadCmd, 0, block);
+        keepAlive->kind = eTcCommandKind::Custom;
+        keepAlive->command = gvcp::kIpConfigReadCmd;
+        keepAlive->flags = gvcp::kFlagAckRequired;
+        keepAlive->payload.assign(payload + gvcp::kHeaderSize, payload + size);
+    } else {
+        keepAlive->kind = eTcCommandKind::Maker;
+        keepAlive->command = gvcp::kMakerCmd;
+        keepAlive->answer = gvcp::kMakerAck;
+        keepAlive->parameter = 17;
+        keepAlive->answerBuffer = reinterpret_cast<uint8_t*>(&heartbeatCell);
+        keepAlive->answerCapacity = 4;
+    }
+    {
+        cTcLockGuard guard(lock);
+        if (queue.Push(keepAlive) != 0) {
+            delete keepAlive;
+            return;
+        }
+    }
+    if (!awaitingAnswer)
+        ServeNext();
+}
+
+void cTcGigEController::Complete(uint16_t status, bool lossCheck)
+{
+    sTcGigECommand* command = current;
+    current = nullptr;
+    if (status != gvcp::kStatusSuccess) {
+        if (command->kind == eTcCommandKind::Register)
+            Trace("(0x%x) Command failed (0x%X) [%d,0x%x:0x%x:0x%x]", device.low, status,
+                  command->isHeartbeat ? 1 : 0, static_cast<unsigned>(command->kind),
+                  command->command, command->addresses[0]);
+        else
+            Trace("(0x%x) Command failed (0x%X) [%d,0x%x:0x%x]", device.low, status,
+                  command->isHeartbeat ? 1 : 0, static_cast<unsigned>(command->kind),
+                  command->command);
+    }
+    if (lossCheck && status == gvcp::kStatusNoMessage && running)
+        DeclareLost();
+    if (command->isHeartbeat && mode == ModeUnicast)
+        CheckHeartbeat(status);
+    TcFinishCommand(command, status);
+}
+
+void cTcGigEController::CheckHeartbeat(uint16_t status)
+{
+    if (!running)
+        return;
+    if (status != gvcp::kStatusSuccess) {
+        Trace("(0x%x) HB CCP read returned an error code = 0x%X", device.low, status);
+        DeclareLost();
+        return;
+    }
+    uint32_t expected;
+    {
+        cTcLockGuard guard(lock);
+        expected = expectedPrivilege;
+    }
+    if (expected != 0 && heartbeatCell != expected) {
+        Trace("(0x%x) CCP isn't what's expected (%x vs %x)", device.low, expected, heartbeatCell);
+        DeclareLost();
+    }
+}
+
+void cTcGigEController::DeclareLost()
+{
+    if (!running.exchange(false))
+        return;
+    heartbeatTimer.Disarm();
+    if (observer)
+        observer->OnDeviceLost();
+    cTcLockGuard guard(lock);
+    queue.CompleteAll(gvcp::kStatusNoMessage);
+}

@@ -1,0 +1,154 @@
+// The command controller of one device: a drone thread ("GvCtrler") that owns
+// a UDP port towards the device and serialises all GVCP traffic to it. It
+// sends one command at a time, resends it every 200 ms until answered or its
+// retries are spent, keeps the control channel alive with a heartbeat, and
+// declares the device lost (once) when a command or heartbeat goes
+// unanswered or the device no longer shows our control privilege.
+//
+// Callers on any thread hand it commands and sleep until the device has
+// answered. Only the controller's thread sends on and receives from the port.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <netinet/in.h>
+
+#include "core/Drone.h"
+#include "core/Port.h"
+#include "core/Signal.h"
+#include "core/Timer.h"
+#include "gige/control/Command.h"
+#include "gige/control/GvcpFormat.h"
+
+// Told, on the controller's thread and without its lock, that the device is gone.
+class pTcGigEPnPObserver {
+public:
+    virtual ~pTcGigEPnPObserver() = default;
+    virtual void OnDeviceLost() = 0;
+};
+
+class cTcGigEController : public pTcDrone {
+public:
+    enum Mode : uint32_t {
+        ModeUnicast = 0,       // a device reachable by unicast
+        ModeBroadcast = 1,     // a device reachable only by broadcast
+        ModeLoader = 2,        // a loader connection
+        ModeLoaderUnicast = 3, // a loader that answers by unicast: flag 0x80 for 0x01
+    };
+
+    // destination nullptr: 255.255.255.255:3956 from an any-address port.
+    // adapterMac all zero (or nullptr): an any-address port.
+    cTcGigEController(Mode mode, const sockaddr_in* destination, const gvcp::Mac& device,
+                      const uint8_t* adapterMac, pTcGigEPnPObserver* observer);
+    ~cTcGigEController() override;
+
+    // Caller-facing operations. Each waits for the device's answer and returns
+    // its GVCP status as an internal code; 14 without sending when the
+    // controller is not running and enabled, 1003 when the command cannot be
+    // queued. Register values are in host order.
+    tTcStatus ReadRegisters(const uint32_t* addresses, uint32_t* values, uint32_t& count);
+    tTcStatus WriteRegisters(const uint32_t* addresses, const uint32_t* values, uint32_t& count);
+    tTcStatus ReadMemory(uint32_t address, uint8_t* buffer, uint32_t length);
+    tTcStatus WriteMemory(uint32_t address, const uint8_t* data, uint32_t length);
+    // Queued ahead of register traffic; never waits.
+    tTcStatus RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
+    // 0x8801 with data (answer 0x8802) or, with no request data, 0x8803
+    // (answer 0x8804); answer data of exactly answerLength bytes.
+    tTcStatus MakerCommand(uint32_t parameter, const uint8_t* data, uint32_t dataLength,
+                           uint8_t* answer, uint32_t answerLength);
+    // A caller-built command. answerCode 0 sends without waiting. The
+    // answer's payload (at most answerCapacity bytes) goes to answer, its
+    // length to answerLength and its raw GVCP status to gvcpStatus.
+    tTcStatus CustomCommand(uint16_t command, uint16_t answerCode, uint8_t flags,
+                            const uint8_t* payload, uint32_t payloadLength, uint8_t* answer,
+                            uint32_t answerCapacity, uint32_t* answerLength, uint16_t* gvcpStatus);
+
+    // Settings. The heartbeat interval always leaves the device time for
+    // every retry of a command plus 1.5 s before its heartbeat timeout runs
+    // out.
+    void SetRetries(uint32_t retries);
+    uint32_t Retries() const;
+    // 0 stops the heartbeat. Returns the effective timeout.
+    uint32_t SetHeartbeatTimeout(uint32_t timeout);
+    // Returns the effective interval.
+    uint32_t SetHeartbeatInterval(uint32_t interval);
+    uint32_t HeartbeatInterval() const;
+    uint32_t HeartbeatTimeout() const;
+    // The control privilege the heartbeat expects to read; 0 = do not check.
+    void SetExpectedPrivilege(uint32_t privilege);
+    void Enable(bool on);
+    bool IsEnabled() const;
+    bool IsRunning() const { return running; }
+    uint16_t LocalPort() const { return port.LocalPort(); }
+    const cTcPort& Port() const { return port; }
+
+    static constexpr uint32_t kResendTimeout = 200;
+    static constexpr uint32_t kRetryMargin = 1500;
+    static constexpr uint32_t kMinimumInterval = 200;
+
+protected:
+    tTcStatus OnStart() override;
+    tTcStatus OnStop(tTcStatus code) override;
+    void OnPort(int32_t id) override;
+    void OnTimer(int32_t id) override;
+    void OnSignal(int32_t id) override;
+
+private:
+    enum SignalerId : int32_t { ResendTimerId = 10, HeartbeatTimerId = 11, PortId = 12, CommandSignalId = 13 };
+
+    tTcStatus Submit(sTcGigECommand& command);
+    tTcStatus Submit(sTcGigECommand* command, bool wait);
+
+    void ServeNext();
+    void SendCurrent();
+    uint32_t BuildDatagram(const sTcGigECommand& command);
+    void OnAnswer(const uint8_t* datagram, uint32_t size);
+    bool TakeAnswer(sTcGigECommand& command, const gvcp::AckHeader& header, const uint8_t* payload);
+    void OnResendTick();
+    void OnHeartbeatTick();
+    void Complete(uint16_t status, bool lossCheck);
+    void CheckHeartbeat(uint16_t status);
+    void DeclareLost();
+    bool FromDevice(const sockaddr_in& source) const;
+    void Transmit();
+
+    // Heartbeat arithmetic, under the lock.
+    uint64_t RetryMargin() const;
+    uint32_t FittedInterval(uint64_t wanted) const;
+    void ApplyHeartbeatPeriodLocked();
+
+    const Mode mode;
+    const gvcp::Mac device;
+    pTcGigEPnPObserver* const observer;
+    sockaddr_in destination{};
+    bool broadcastDestination = false;
+
+    cTcPort port;
+    cTcTimer resendTimer{ResendTimerId};
+    cTcTimer heartbeatTimer{HeartbeatTimerId};
+    cTcSignal commandSignal{CommandSignalId};
+
+    // Guarded by the drone's lock.
+    cTcGigECmdQueue queue;
+    bool enabled = false;
+    uint32_t retries = 5;
+    uint32_t heartbeatPeriod = 0;
+    uint32_t heartbeatTimeout = 0;
+    uint32_t heartbeatInterval = 0;
+    uint32_t expectedPrivilege = 0;
+
+    // The controller's thread only.
+    uint32_t burst = 0;
+    uint16_t requestId = 1;
+    uint32_t attempts = 0;
+    uint32_t sendLength = 0;
+    uint8_t sendBuffer[gvcp::kBufferSize] = {};
+    uint8_t receiveBuffer[gvcp::kBufferSize] = {};
+    sTcGigECommand* current = nullptr;
+    sTcGigECommand heartbeatCommand;
+    uint32_t heartbeatCell = 0;
+    uint32_t heartbeatAddress = gvcp::reg::kControlPrivilege;
+
+    std::atomic<bool> awaitingAnswer{false};
+    std::atomic<bool> running{true};
+};

@@ -1,0 +1,48 @@
+// A GVCP device on the loopback address whose answers a test scripts: it
+// records every datagram it receives and answers through a responder
+// function (no answer when the responder returns nothing).
+#pragma once
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using tBytes = std::vector<uint8_t>;
+
+class ScriptedDevice {
+public:
+    using Responder = std::function<std::optional<tBytes>(const tBytes& command)>;
+
+    ScriptedDevice();
+    ~ScriptedDevice();
+
+    void SetResponder(Responder responder);
+    sockaddr_in Address() const { return address; }
+    std::vector<tBytes> Received();
+    size_t ReceivedCount();
+    // Waits up to timeoutMs until at least count datagrams arrived.
+    bool WaitForCount(size_t count, int timeoutMs);
+
+    // Builders of answers.
+    static tBytes Ack(uint16_t status, uint16_t answer, uint16_t ackId, const tBytes& payload = {});
+    static uint16_t RequestId(const tBytes& command) { return uint16_t(command[6] << 8 | command[7]); }
+    static uint16_t Code(const tBytes& command) { return uint16_t(command[2] << 8 | command[3]); }
+    static uint32_t Word(const tBytes& bytes, size_t at);
+    static tBytes Words(std::initializer_list<uint32_t> values);
+
+private:
+    void Serve();
+
+    int fd = -1;
+    sockaddr_in address{};
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    Responder responder;
+    std::vector<tBytes> received;
+    std::thread thread;
+};
