@@ -1,0 +1,388 @@
+#include "gige/control/Session.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "core/Bytes.h"
+
+namespace {
+
+// Registers of the maker's sensor and image description.
+constexpr uint32_t kSensorDescription = 0x11020;
+constexpr uint32_t kStreamParameterA = 0x11024;
+constexpr uint32_t kStreamParameterB = 0x11028;
+constexpr uint32_t kColourDescription = 0x12100;
+
+constexpr uint32_t kPrivilegeControl = 2;
+constexpr uint32_t kOldHeartbeatDefault = 3000;
+constexpr uint32_t kRaisedHeartbeat = 6000;
+constexpr uint32_t kBareHeartbeatTimeout = 600;
+constexpr uint32_t kBareRetries = 2;
+
+// Model codes whose time stamps count at the faster clock when the
+// frequency registers read 0.
+uint64_t FallbackTickFrequency(uint32_t modelCode)
+{
+    return modelCode == 2000 || modelCode == 2001 ? 65971198u : 36864000u;
+}
+
+sockaddr_in DeviceAddress(uint32_t address)
+{
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_addr.s_addr = htonl(address);
+    destination.sin_port = htons(gvcp::kPort);
+    return destination;
+}
+
+} // namespace
+
+uint32_t TcBayerPatternOf(uint32_t description)
+{
+    if (description & 0x11100)
+        return TcBayerGRBG;
+    if (description & 0x22200)
+        return TcBayerRGGB;
+    if (description & 0x44400)
+        return TcBayerGBRG;
+    return TcBayerBGGR;
+}
+
+cTcGigESession::cTcGigESession(const Target& deviceTarget, pTcGigESessionObserver* observer)
+    : target(deviceTarget), transportObserver(observer)
+{
+    bool broadcast = deviceTarget.address == 0xFFFFFFFF;
+    sockaddr_in destination = DeviceAddress(deviceTarget.address);
+    controller.reset(new (std::nothrow) cTcGigEController(
+        broadcast ? cTcGigEController::ModeBroadcast : cTcGigEController::ModeUnicast,
+        broadcast ? nullptr : &destination, deviceTarget.device, deviceTarget.adapterMac, this));
+    if (!controller) {
+        status = TcIntNoMemory;
+        return;
+    }
+    Inherit(controller->Status());
+    if (status == 0)
+        Inherit(controller->Start());
+}
+
+cTcGigESession::~cTcGigESession()
+{
+    if (controller) {
+        controller->Stop();
+        controller->Wait(0);
+    }
+}
+
+// ---- Open and close ------------------------------------------------------
+
+tTcStatus cTcGigESession::Open(uint32_t requested)
+{
+    controller->Enable(true);
+    if (controller->WaitStarted(2000) != 0) {
+        controller->Enable(false);
+        return TcIntSystemFailure;
+    }
+    present = true;
+    tTcStatus result = 0;
+    uint32_t expectedPrivilege = 0;
+    if ((requested & 0x03) == 0x03) {
+        result = OpenMaster();
+        expectedPrivilege = kPrivilegeControl;
+    } else if (requested & 0x01) {
+        result = OpenMonitor(expectedPrivilege);
+    } else {
+        OpenBare();
+    }
+    if (result == 0 && requested != Bare)
+        result = ReadStreamDefaults();
+    if (result != 0) {
+        controller->Enable(false);
+        access = Closed;
+        return result;
+    }
+    controller->SetExpectedPrivilege(expectedPrivilege);
+    access = requested;
+    return 0;
+}
+
+tTcStatus cTcGigESession::OpenMaster()
+{
+    uint32_t privilege = 0;
+    if (tTcStatus result = ReadRegister(gvcp::reg::kControlPrivilege, privilege); result != 0)
+        return result;
+    if (privilege == kPrivilegeControl)
+        return TcErrAccessDenied; // another host has control
+    uint32_t timeout = 0;
+    if (tTcStatus result = ReadRegister(gvcp::reg::kHeartbeatTimeout, timeout); result != 0)
+        return result;
+    bool raiseTimeout = timeout == kOldHeartbeatDefault;
+    if (raiseTimeout)
+        timeout = kRaisedHeartbeat;
+    tTcStatus result = ReadSensorDescription();
+    if (result == 0)
+        result = ReadTickFrequency();
+    if (result == 0)
+        result = ReadRegister(gvcp::reg::kGvcpCapability, capability);
+    if (result != 0)
+        return result;
+    if ((result = WriteRegister(gvcp::reg::kControlPrivilege, kPrivilegeControl)) != 0)
+        return result;
+    if (raiseTimeout)
+        result = WriteRegister(gvcp::reg::kHeartbeatTimeout, kRaisedHeartbeat);
+    controller->SetHeartbeatTimeout(timeout);
+    if (result == 0 && (capability & 0x18) != 0)
+        result = StartEventChannel();
+    if (result != 0) {
+        // Give control back, and stop the heartbeat, so no false unplug follows.
+        controller->SetHeartbeatTimeout(0);
+        WriteRegister(gvcp::reg::kControlPrivilege, 0);
+    }
+    return result;
+}
+
+// The privilege the device shows now is what the heartbeat expects to see.
+tTcStatus cTcGigESession::OpenMonitor(uint32_t& privilege)
+{
+    tTcStatus result = ReadRegister(gvcp::reg::kControlPrivilege, privilege);
+    uint32_t timeout = 0;
+    if (result == 0)
+        result = ReadRegister(gvcp::reg::kHeartbeatTimeout, timeout);
+    if (result != 0)
+        return result;
+    controller->SetHeartbeatTimeout(timeout);
+    result = ReadSensorDescription();
+    if (result == 0)
+        result = ReadTickFrequency();
+    if (result == 0)
+        result = ReadRegister(gvcp::reg::kGvcpCapability, capability);
+    if (result != 0)
+        controller->SetHeartbeatTimeout(0);
+    return result;
+}
+
+void cTcGigESession::OpenBare()
+{
+    packetSize = 0;
+    controller->SetHeartbeatTimeout(kBareHeartbeatTimeout);
+    controller->SetRetries(kBareRetries);
+}
+
+tTcStatus cTcGigESession::ReadSensorDescription()
+{
+    uint32_t description = 0;
+    if (tTcStatus result = ReadRegister(kSensorDescription, description); result != 0)
+        return result;
+    bitDepth = (description >> 8) & 0xFF;
+    sensorType = description & 0x7F;
+    if (sensorType != 1)
+        return 0;
+    uint32_t colour = 0;
+    tTcStatus result = ReadRegister(kColourDescription, colour);
+    if (result == 0)
+        bayerPattern = TcBayerPatternOf(colour);
+    return result;
+}
+
+tTcStatus cTcGigESession::ReadTickFrequency()
+{
+    uint32_t high = 0;
+    uint32_t low = 0;
+    tTcStatus result = ReadRegister(gvcp::reg::kTickFrequencyHigh, high);
+    if (result == 0)
+        result = ReadRegister(gvcp::reg::kTickFrequencyLow, low);
+    if (result != 0)
+        return result;
+    if (low != 0) {
+        tickFrequency = (uint64_t{high} << 32) | low;
+        return 0;
+    }
+    uint32_t modelCode = 0;
+    result = ReadRegister(gvcp::reg::kModelCode, modelCode);
+    if (result == 0)
+        tickFrequency = FallbackTickFrequency(modelCode);
+    return result;
+}
+
+tTcStatus cTcGigESession::ReadStreamDefaults()
+{
+    uint32_t size = 0;
+    tTcStatus result = ReadRegister(gvcp::reg::kStreamPacketSize, size);
+    if (result == 0) {
+        packetSize = size & 0xFFFF;
+        result = ReadRegister(kStreamParameterA, streamParameters[0]);
+    }
+    if (result == 0)
+        result = ReadRegister(kStreamParameterB, streamParameters[1]);
+    return result;
+}
+
+tTcStatus cTcGigESession::Close()
+{
+    uint32_t was = access;
+    if (was == Closed)
+        return TcIntMalformed;
+    controller->SetHeartbeatTimeout(0);
+    if (was == Master) {
+        if (present)
+            WriteRegister(gvcp::reg::kControlPrivilege, 0);
+        controller->Enable(false);
+        // Give the device a moment to take the release before anyone reopens.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } else {
+        controller->Enable(false);
+    }
+    access = Closed;
+    return 0;
+}
+
+bool cTcGigESession::CheckAlive()
+{
+    uint32_t privilege = 0;
+    return present && ReadRegister(gvcp::reg::kControlPrivilege, privilege) == 0;
+}
+
+// ---- Presence ------------------------------------------------------------
+
+void cTcGigESession::OnDeviceLost()
+{
+    present = false;
+    streaming = 0;
+    if (transportObserver)
+        transportObserver->OnSessionLost(*this);
+    if (sessionObserver)
+        sessionObserver->OnSessionState(0);
+}
+
+void cTcGigESession::OnPresence(bool isPresent)
+{
+    if (sessionObserver)
+        sessionObserver->OnSessionState(isPresent ? 1 : 0);
+}
+
+// ---- Registers and memory ------------------------------------------------
+
+tTcStatus cTcGigESession::ReadRegister(uint32_t address, uint32_t& value)
+{
+    uint32_t answered = 0;
+    return ReadRegisters(1, &address, &value, answered);
+}
+
+tTcStatus cTcGigESession::WriteRegister(uint32_t address, uint32_t value)
+{
+    uint32_t written = 0;
+    return WriteRegisters(1, &address, &value, written);
+}
+
+tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresses,
+                                        uint32_t* values, uint32_t& answered)
+{
+    if (!present)
+        return TcErrUnplugged;
+    answered = count;
+    return controller->ReadRegisters(addresses, values, answered);
+}
+
+tTcStatus cTcGigESession::WriteRegisters(uint32_t count, const uint32_t* addresses,
+                                         const uint32_t* values, uint32_t& written)
+{
+    if (!present)
+        return TcErrUnplugged;
+    written = count;
+    return controller->WriteRegisters(addresses, values, written);
+}
+
+tTcStatus cTcGigESession::ReadRegisterList(std::vector<ListEntry>& list)
+{
+    if (list.empty())
+        return TcIntUnexpectedKind;
+    std::vector<ListEntry*> wanted;
+    for (ListEntry& entry : list)
+        if (!entry.skip)
+            wanted.push_back(&entry);
+    for (size_t first = 0; first < wanted.size(); first += gvcp::kMaxReadRegisters) {
+        size_t count = std::min<size_t>(gvcp::kMaxReadRegisters, wanted.size() - first);
+        uint32_t addresses[gvcp::kMaxReadRegisters];
+        uint32_t values[gvcp::kMaxReadRegisters] = {};
+        for (size_t i = 0; i < count; ++i)
+            addresses[i] = wanted[first + i]->address;
+        uint32_t answered = 0;
+        if (tTcStatus result = ReadRegisters(static_cast<uint32_t>(count), addresses, values, answered);
+            result != 0)
+            return result;
+        for (size_t i = 0; i < count; ++i)
+            *wanted[first + i]->result = values[i];
+    }
+    return 0;
+}
+
+tTcStatus cTcGigESession::ReadMemory(uint32_t address, uint8_t* bytes, uint32_t length)
+{
+    if (length > gvcp::kMaxMemoryLength)
+        return TcIntLength;
+    if (!present)
+        return TcErrUnplugged;
+    return controller->ReadMemory(address, bytes, length);
+}
+
+tTcStatus cTcGigESession::WriteMemory(uint32_t address, const uint8_t* bytes, uint32_t length)
+{
+    if (length > gvcp::kMaxMemoryLength)
+        return TcIntLength;
+    if (!present)
+        return TcErrUnplugged;
+    return controller->WriteMemory(address, bytes, length);
+}
+
+tTcStatus cTcGigESession::SendCustom(uint16_t command, uint16_t answer, uint8_t flags,
+                                     const uint8_t* payload, uint32_t payloadLength,
+                                     uint8_t* reply, uint32_t replyCapacity, uint16_t* gvcpStatus)
+{
+    if (!present)
+        return TcErrUnplugged;
+    return controller->CustomCommand(command, answer, flags, payload, payloadLength, reply,
+                                            replyCapacity, nullptr, gvcpStatus);
+}
+
+// ---- IP configuration ----------------------------------------------------
+
+tTcStatus cTcGigESession::IpSettingsGet(sTcIpSettings& settings)
+{
+    if (!present)
+        return TcErrUnplugged;
+    uint8_t request[gvcp::kHeaderSize + gvcp::kIpBlockSize];
+    gvcp::IpBlock block;
+    block.mac = target.device;
+    gvcp::BuildIpConfig(request, sizeof request, 0, gvcp::kIpConfigReadCmd, 0, block);
+    uint8_t answer[gvcp::kIpBlockSize] = {};
+    uint32_t answerLength = 0;
+    tTcStatus result = controller->CustomCommand(
+        gvcp::kIpConfigReadCmd, gvcp::kIpConfigReadAck, gvcp::kFlagAckRequired,
+        request + gvcp::kHeaderSize, gvcp::kIpBlockSize, answer, sizeof answer, &answerLength, nullptr);
+    gvcp::IpBlock read;
+    if (answerLength == gvcp::kIpBlockSize && gvcp::ParseIpBlock(answer, answerLength, read)) {
+        uint32_t flags = read.modeFlags;
+        settings.Mode = (flags & 0x2) ? 2 : (flags & 0x1) ? 1 : flags;
+        settings.SupportedModes = read.supportedModes;
+        std::memcpy(&settings.CurrentAddress, read.addresses, sizeof read.addresses);
+    }
+    return result;
+}
+
+tTcStatus cTcGigESession::IpSettingsChange(const sTcIpSettings& settings)
+{
+    if (!present)
+        return TcErrUnplugged;
+    gvcp::IpBlock block;
+    block.mac = target.device;
+    block.modeFlags = settings.Mode | ((settings.Mode & 0x2) ? 0x4 : 0);
+    std::memcpy(block.addresses, &settings.CurrentAddress, sizeof block.addresses);
+    uint8_t request[gvcp::kHeaderSize + gvcp::kIpBlockSize];
+    gvcp::BuildIpConfig(request, sizeof request, 0, gvcp::kIpConfigWriteCmd, 0, block);
+    return controller->CustomCommand(gvcp::kIpConfigWriteCmd, gvcp::kIpConfigWriteAck,
+                                     gvcp::kFlagAckRequired, request + gvcp::kHeaderSize,
+                                     gvcp::kIpBlockSize, nullptr, 0, nullptr, nullptr);
+}

@@ -1,0 +1,123 @@
+// A control session: the library's connection to one device. It owns the
+// device's command controller, opens the control channel for monitoring,
+// exclusive control (master) or bare use, and gives typed register and
+// memory access with status mapping.
+//
+// Callers must not overlap: the camera object calls a session only under its
+// own lock. The controller's thread changes the presence state on loss.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <netinet/in.h>
+#include <vector>
+
+#include "core/Base.h"
+#include "gige/control/Controller.h"
+#include "gige/control/SessionObservers.h"
+#include "tessra.h"
+
+class cTcGigESession : public pTcBase, private pTcGigEPnPObserver {
+public:
+    enum Access : uint32_t { Closed = 0, Monitor = 1, Master = 3, Bare = 4 };
+
+    struct Target {
+        gvcp::Mac device;
+        // The device's IP address (host order); 0xFFFFFFFF when it can only
+        // be reached by broadcast.
+        uint32_t address = 0xFFFFFFFF;
+        uint8_t adapterMac[kTcMacSize] = {};
+        uint32_t adapterAddress = 0; // host order; 0 when unknown
+        uint32_t adapterIndex = 0;
+    };
+
+    cTcGigESession(const Target& target, pTcGigESessionObserver* transportObserver);
+    ~cTcGigESession() override;
+
+    void SetObserver(pTcSessionObserver* observer) { sessionObserver = observer; }
+
+    tTcStatus Open(uint32_t access);
+    // 1010 when not open.
+    tTcStatus Close();
+    bool IsOpen() const { return access != Closed; }
+    bool IsMaster() const { return (access & 0x02) != 0; }
+    bool IsReachable() const { return target.address != 0xFFFFFFFF; }
+    bool IsPresent() const { return present; }
+    // Present and a read of the control privilege succeeds.
+    bool CheckAlive();
+    uint32_t AdapterIndex() const { return target.adapterIndex; }
+    const Target& DeviceTarget() const { return target; }
+    uint32_t UniqueId() const { return gvcp::UniqueIdOf(target.device); }
+
+    // Register and memory access: 8 when the device is not present (nothing
+    // sent), the controller's refusal, else the answer's status mapped.
+    tTcStatus ReadRegister(uint32_t address, uint32_t& value);
+    tTcStatus WriteRegister(uint32_t address, uint32_t value);
+    tTcStatus ReadRegisters(uint32_t count, const uint32_t* addresses, uint32_t* values,
+                            uint32_t& answered);
+    tTcStatus WriteRegisters(uint32_t count, const uint32_t* addresses, const uint32_t* values,
+                             uint32_t& written);
+    struct ListEntry {
+        bool skip = false;
+        uint32_t address = 0;
+        uint32_t* result = nullptr;
+    };
+    // Reads every entry not skipped, several reads of at most 135 registers.
+    // 1002 for an empty list; 0 when nothing is to be read.
+    tTcStatus ReadRegisterList(std::vector<ListEntry>& list);
+    tTcStatus ReadMemory(uint32_t address, uint8_t* bytes, uint32_t length);
+    tTcStatus WriteMemory(uint32_t address, const uint8_t* bytes, uint32_t length);
+    // A caller-built command (the raw export): the answer's GVCP status word
+    // goes to gvcpStatus, its payload to reply (at most replyCapacity bytes).
+    tTcStatus SendCustom(uint16_t command, uint16_t answer, uint8_t flags, const uint8_t* payload,
+                         uint32_t payloadLength, uint8_t* reply, uint32_t replyCapacity,
+                         uint16_t* gvcpStatus);
+
+    tTcStatus IpSettingsGet(sTcIpSettings& settings);
+    tTcStatus IpSettingsChange(const sTcIpSettings& settings);
+
+    // Called by the transport when discovery sees the device come back or go.
+    void OnPresence(bool isPresent);
+
+    // What the open read from the device.
+    uint32_t BitDepth() const { return bitDepth; }
+    uint32_t SensorType() const { return sensorType; }
+    uint32_t BayerPattern() const { return bayerPattern; }
+    uint64_t TickFrequency() const { return tickFrequency; }
+    uint32_t Capability() const { return capability; }
+    uint32_t PacketSize() const { return packetSize; }
+
+    cTcGigEController& Controller() { return *controller; }
+
+private:
+    void OnDeviceLost() override;
+
+    tTcStatus OpenMaster();
+    tTcStatus OpenMonitor(uint32_t& privilege);
+    void OpenBare();
+    tTcStatus ReadSensorDescription();
+    tTcStatus ReadTickFrequency();
+    tTcStatus ReadStreamDefaults();
+    // Where the message-channel listener starts for devices that send events.
+    tTcStatus StartEventChannel() { return 0; }
+
+    const Target target;
+    pTcGigESessionObserver* const transportObserver;
+    pTcSessionObserver* sessionObserver = nullptr;
+    std::unique_ptr<cTcGigEController> controller;
+
+    std::atomic<uint32_t> access{Closed};
+    std::atomic<bool> present{false};
+    std::atomic<uint32_t> streaming{0};
+    uint32_t packetSize = 1024;
+    uint32_t bitDepth = 0;
+    uint32_t sensorType = 0;
+    uint32_t bayerPattern = 0;
+    uint32_t capability = 0;
+    uint64_t tickFrequency = 0;
+    uint32_t streamParameters[2] = {};
+};
+
+// The Bayer phase a colour sensor reports in its colour-description register.
+uint32_t TcBayerPatternOf(uint32_t description);
