@@ -40,10 +40,27 @@ struct Rgb {
     std::uint8_t r, g, b;
 };
 
-Rgb colourAt(const Geometry& g, std::uint32_t frame, std::uint32_t x, std::uint32_t y)
+Rgb colourOf(std::uint8_t v)
 {
-    const std::uint8_t v = patternValue(g, frame, x, y);
     return Rgb{v, static_cast<std::uint8_t>(v + 85), static_cast<std::uint8_t>(v + 170)};
+}
+
+// One row of pattern values; the counter is drawn only where it can be.
+void fillRow(const Geometry& g, std::uint32_t frame, std::uint32_t y, std::vector<std::uint8_t>& row)
+{
+    const std::uint32_t sy = (g.offsetY + y) * g.binY;
+    const std::uint32_t base = sy + frame * 4;
+    for (std::uint32_t x = 0; x < g.width; ++x) {
+        std::uint32_t sx = (g.offsetX + x) * g.binX;
+        if (g.mirrorX)
+            sx = ~sx;
+        row[x] = static_cast<std::uint8_t>(sx + base);
+    }
+    if (y < 7 * kScale) {
+        const std::uint32_t end = std::min(g.width, kCounterDigits * 4 * kScale + kScale);
+        for (std::uint32_t x = 0; x < end; ++x)
+            row[x] = counterPixel(frame, x, y) == 1 ? 255 : 0;
+    }
 }
 
 std::uint8_t luma(const Rgb& c)
@@ -106,21 +123,28 @@ bool renderFrame(const Geometry& g, std::uint32_t frame, std::vector<std::uint8_
     const auto size = static_cast<std::size_t>(frameBytes(*info, g.width, g.height));
     out.resize(size + 8); // room for a pixel group cut by the frame's end
     std::uint8_t* p = out.data();
+    std::vector<std::uint8_t> row(g.width);
     for (std::uint32_t y = 0; y < g.height; ++y) {
+        fillRow(g, frame, y, row);
+        if (info->packing == Packing::Mono8) { // the common case, kept fast
+            std::memcpy(p, row.data(), row.size());
+            p += row.size();
+            continue;
+        }
         for (std::uint32_t x = 0; x < g.width; ++x) {
             switch (info->packing) {
-            case Packing::Mono8: *p++ = patternValue(g, frame, x, y); break;
-            case Packing::Mono16: put16(p, deep(patternValue(g, frame, x, y), g.pixelFormat)); p += 2; break;
-            case Packing::Bayer8: *p++ = bayerSample(colourAt(g, frame, x, y), info->bayerPhase, x, y); break;
+            case Packing::Mono8: *p++ = row[x]; break;
+            case Packing::Mono16: put16(p, deep(row[x], g.pixelFormat)); p += 2; break;
+            case Packing::Bayer8: *p++ = bayerSample(colourOf(row[x]), info->bayerPhase, x, y); break;
             case Packing::Bayer16:
-                put16(p, deep(bayerSample(colourAt(g, frame, x, y), info->bayerPhase, x, y), g.pixelFormat));
+                put16(p, deep(bayerSample(colourOf(row[x]), info->bayerPhase, x, y), g.pixelFormat));
                 p += 2;
                 break;
             case Packing::Rgb24:
             case Packing::Bgr24:
             case Packing::Rgba32:
             case Packing::Bgra32: {
-                const Rgb c = colourAt(g, frame, x, y);
+                const Rgb c = colourOf(row[x]);
                 const bool bgr = info->packing == Packing::Bgr24 || info->packing == Packing::Bgra32;
                 *p++ = bgr ? c.b : c.r;
                 *p++ = c.g;
@@ -130,7 +154,7 @@ bool renderFrame(const Geometry& g, std::uint32_t frame, std::vector<std::uint8_
                 break;
             }
             case Packing::Rgb48: {
-                const Rgb c = colourAt(g, frame, x, y);
+                const Rgb c = colourOf(row[x]);
                 put16(p, deep(c.r, g.pixelFormat));
                 put16(p + 2, deep(c.g, g.pixelFormat));
                 put16(p + 4, deep(c.b, g.pixelFormat));
@@ -138,7 +162,7 @@ bool renderFrame(const Geometry& g, std::uint32_t frame, std::vector<std::uint8_
                 break;
             }
             case Packing::Yuv444: {
-                const Rgb c = colourAt(g, frame, x, y);
+                const Rgb c = colourOf(row[x]);
                 *p++ = chromaU(c);
                 *p++ = luma(c);
                 *p++ = chromaV(c);
@@ -146,20 +170,20 @@ bool renderFrame(const Geometry& g, std::uint32_t frame, std::vector<std::uint8_
             }
             case Packing::Yuv422: {
                 // U Y V Y per pixel pair; chroma from the first pixel of the pair
-                const Rgb c = colourAt(g, frame, x & ~1u, y);
+                const Rgb c = colourOf(row[x & ~1u]);
                 *p++ = (x & 1) == 0 ? chromaU(c) : chromaV(c);
-                *p++ = luma(colourAt(g, frame, x, y));
+                *p++ = luma(colourOf(row[x]));
                 break;
             }
             case Packing::Yuv411: {
                 // U Y Y V Y Y per four pixels
                 const std::uint32_t k = x & 3;
-                const Rgb c = colourAt(g, frame, x & ~3u, y);
+                const Rgb c = colourOf(row[x & ~3u]);
                 if (k == 0)
                     *p++ = chromaU(c);
                 if (k == 2)
                     *p++ = chromaV(c);
-                *p++ = luma(colourAt(g, frame, x, y));
+                *p++ = luma(colourOf(row[x]));
                 break;
             }
             }

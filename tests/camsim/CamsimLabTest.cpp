@@ -143,6 +143,42 @@ TEST_F(LabTest, UnpluggedCameraLosesControlAndComesBack)
     EXPECT_EQ(discoverCameras(300).size(), 1u);
 }
 
+TEST_F(LabTest, LateAnswersArriveLate)
+{
+    const SimCamera camera = lab.addCamera("cam", "mono", "", {"delay 500"});
+    GvcpPeer peer(camera.ip);
+    std::uint32_t value = 0;
+    peer.setTimeoutMs(100);
+    EXPECT_EQ(peer.readReg(kHeartbeat, value), -1);
+    peer.setTimeoutMs(2000);
+    EXPECT_EQ(peer.readReg(kHeartbeat, value), 0);
+}
+
+TEST_F(LabTest, LoaderAnnouncesItselfToPort3956)
+{
+    const SimCamera camera = lab.addCamera("boot", "loader");
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, "lab0", 4);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(3956);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 3000), 0);
+    std::uint8_t b[600];
+    const ssize_t n = ::recv(fd, b, sizeof b, 0);
+    ::close(fd);
+    ASSERT_EQ(n, 24);
+    EXPECT_EQ(b[0], 0x42);
+    EXPECT_EQ((b[2] << 8) | b[3], 0x8800);
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", b[14], b[15], b[16], b[17], b[18], b[19]);
+    EXPECT_EQ(camera.mac, mac);
+    EXPECT_TRUE(discoverCameras(300).empty()); // a loader does not answer discovery
+}
+
 TEST_F(LabTest, StoppedCameraIsGoneUntilStartedAgain)
 {
     lab.addCamera("cam");

@@ -347,6 +347,31 @@ TEST_F(ModelTest, IpConfigurationIsAddressedByHardwareAddress)
     EXPECT_FALSE(send(command(0x11, 0x0002, 4, {}), kForeign).broadcast);
 }
 
+class BayerTest : public ModelTest {
+protected:
+    BayerTest() : ModelTest("bayer") {}
+};
+
+TEST_F(BayerTest, BinningShrinksTheImageLimits)
+{
+    takeControl();
+    ASSERT_EQ(writeReg(reg::kRegionX, 1000), 0);
+    EXPECT_EQ(writeReg(reg::kBinningX, 2), 0x8002); // bit 2 (3x) not offered
+    ASSERT_EQ(writeReg(reg::kBinningX, 1), 0);      // 2x
+    std::uint32_t value = 0;
+    EXPECT_EQ(readReg(reg::kMaxWidth, value), 0);
+    EXPECT_EQ(value, 680u);
+    EXPECT_EQ(readReg(reg::kWidth, value), 0);
+    EXPECT_EQ(value, 680u);
+    EXPECT_EQ(readReg(reg::kRegionX, value), 0);
+    EXPECT_EQ(value, 679u);
+    EXPECT_EQ(model->geometry().binX, 2u);
+    ASSERT_EQ(writeReg(reg::kPixelFormat, 0x02180014), 0); // Rgb24
+    EXPECT_EQ(readReg(reg::kFrameBytes, value), 0);
+    EXPECT_EQ(value, 680u * 1024u * 3u);
+    EXPECT_EQ(model->registers().get(reg::kSensorInfo), (12u << 8) | 1u);
+}
+
 class LoaderTest : public ModelTest {
 protected:
     LoaderTest() : ModelTest("loader") {}
