@@ -182,6 +182,13 @@ bool Device::start(std::string& error)
     identity_.serialNumber = config_.serialNumber;
     model_ = std::make_unique<CameraModel>(config_.profile, identity_);
     model_->setHooks(this);
+    for (const auto& f : config_.faults) {
+        const std::string answer = control(f);
+        if (answer.rfind("ok", 0) != 0) {
+            error = "'" + f + "': " + answer;
+            return false;
+        }
+    }
     if (!openSockets(error)) {
         stop();
         return false;

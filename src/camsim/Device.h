@@ -30,6 +30,7 @@ struct DeviceConfig {
     std::uint32_t serialNumber = 1;
     std::string controlPath; // unix socket for control commands; empty: none
     bool loaderUnicast = false;
+    std::vector<std::string> faults; // control commands applied before the camera goes live
 };
 
 class Device : private ModelHooks {
@@ -39,7 +40,8 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // Opens the sockets and starts both threads; false with `error` set on failure.
+    // Applies the configured faults, opens the sockets and starts both
+    // threads; false with `error` set on failure.
     bool start(std::string& error);
     void stop();
 

@@ -82,7 +82,6 @@ int main(int argc, char** argv)
 {
     camsim::DeviceConfig config;
     camsim::findProfile("mono", config.profile);
-    std::vector<std::string> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -112,7 +111,7 @@ int main(int argc, char** argv)
         } else if (arg == "--control") {
             config.controlPath = value();
         } else if (arg == "--fault") {
-            faults.push_back(value());
+            config.faults.push_back(value());
         } else if (arg == "--loader-unicast") {
             config.loaderUnicast = true;
         } else {
@@ -137,13 +136,6 @@ int main(int argc, char** argv)
     if (!device.start(error)) {
         std::fprintf(stderr, "tessra-camsim: %s\n", error.c_str());
         return 1;
-    }
-    for (const auto& f : faults) {
-        const std::string answer = device.control(f);
-        if (answer.rfind("ok", 0) != 0) {
-            std::fprintf(stderr, "tessra-camsim: --fault '%s': %s\n", f.c_str(), answer.c_str());
-            return 2;
-        }
     }
     std::printf("tessra-camsim: %s profile %s on %s\n", device.mac().text().c_str(), config.profile.name.c_str(),
                 config.interface.c_str());

@@ -26,6 +26,14 @@ constexpr std::uint32_t kPrivilege = 0x0A00, kHeartbeat = 0x0938, kMessagePort =
                         kStreamDestination = 0x0D18, kWidth = 0x12124, kHeight = 0x12128, kPixelFormat = 0x12120,
                         kAcquisition = 0x13014, kPeriod = 0x13138;
 
+// ThreadSanitizer slows sender and receiver several times over; there the
+// stream runs at 5 frames per second so the test checks completeness, not speed.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::uint32_t kPeriodUs = 200000;
+#else
+constexpr std::uint32_t kPeriodUs = 33333;
+#endif
+
 class LabTest : public ::testing::Test {
 protected:
     // Takes control and points stream channel 0 at `receiver`.
@@ -36,7 +44,7 @@ protected:
         ASSERT_EQ(peer.writeReg(kHeight, 1024), 0);
         ASSERT_EQ(peer.writeReg(kPixelFormat, 0x01080001), 0);
         ASSERT_EQ(peer.writeReg(kPacketSize, packetSize | 0x40000000), 0);
-        ASSERT_EQ(peer.writeReg(kPeriod, 33333), 0);
+        ASSERT_EQ(peer.writeReg(kPeriod, kPeriodUs), 0);
         ASSERT_EQ(peer.writeReg(kStreamDestination, parseAddress(NetLab::hostAddress())), 0);
         ASSERT_EQ(peer.writeReg(kStreamPort, receiver.port()), 0);
     }
@@ -66,7 +74,8 @@ TEST_F(LabTest, StreamsFull1280x1024Mono8FramesAt30PerSecond)
     StreamReceiver receiver;
     setUpStream(peer, receiver, 1500);
     ASSERT_EQ(peer.writeReg(kAcquisition, 1), 0);
-    const StreamResult r = receiver.receive(30, 20000, 1500, nullptr);
+    // Resend only matters on slow (sanitizer) builds, where the receiver can fall behind.
+    const StreamResult r = receiver.receive(30, 60000, 1500, &peer);
     peer.writeReg(kAcquisition, 0);
     EXPECT_EQ(r.complete, 30);
     EXPECT_EQ(r.incomplete, 0);
