@@ -75,7 +75,7 @@ TEST_F(LabTest, StreamsFull1280x1024Mono8FramesAt30PerSecond)
     setUpStream(peer, receiver, 1500);
     ASSERT_EQ(peer.writeReg(kAcquisition, 1), 0);
     // Resend only matters on slow (sanitizer) builds, where the receiver can fall behind.
-    const StreamResult r = receiver.receive(30, 60000, 1500, &peer);
+    const StreamResult r = receiver.receive(30, 60000, 1500, &peer, true);
     peer.writeReg(kAcquisition, 0);
     EXPECT_EQ(r.complete, 30);
     EXPECT_EQ(r.incomplete, 0);
@@ -96,7 +96,7 @@ TEST_F(LabTest, InjectedLossIsRecoveredByPacketResend)
     StreamReceiver receiver;
     setUpStream(peer, receiver, 1500);
     ASSERT_EQ(peer.writeReg(kAcquisition, 1), 0);
-    const StreamResult r = receiver.receive(15, 20000, 1500, &peer);
+    const StreamResult r = receiver.receive(15, 20000, 1500, &peer, true);
     peer.writeReg(kAcquisition, 0);
     EXPECT_EQ(r.complete, 15);
     EXPECT_GE(r.resendRequests, 15);
@@ -109,7 +109,7 @@ TEST_F(LabTest, LossWithoutResendLeavesFramesIncomplete)
     StreamReceiver receiver;
     setUpStream(peer, receiver, 1500);
     ASSERT_EQ(peer.writeReg(kAcquisition, 1), 0);
-    const StreamResult r = receiver.receive(5, 20000, 1500, nullptr);
+    const StreamResult r = receiver.receive(5, 20000, 1500, &peer, false);
     EXPECT_EQ(r.complete, 0);
     EXPECT_EQ(r.incomplete, 5);
 }
@@ -325,7 +325,7 @@ TEST_F(LabTest, TsharkDecodesTheTrafficWithoutErrors)
     ASSERT_EQ(peer.writeReg(kMessageDestination, parseAddress(NetLab::hostAddress())), 0);
     ASSERT_EQ(peer.writeReg(kMessagePort, port), 0);
     ASSERT_EQ(peer.writeReg(kAcquisition, 1), 0);
-    const StreamResult r = receiver.receive(3, 10000, 1500, &peer);
+    const StreamResult r = receiver.receive(3, 10000, 1500, &peer, true);
     EventPacket e;
     if (nextEvent(fd, e, 1000))
         acknowledge(fd, e);

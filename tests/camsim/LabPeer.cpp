@@ -209,8 +209,11 @@ void place(Block& b, std::uint32_t id, const std::uint8_t* data, std::size_t len
 }
 } // namespace
 
-StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t packetSize, GvcpPeer* resendVia)
+StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t packetSize, GvcpPeer* control,
+                                     bool resend)
 {
+    GvcpPeer* resendVia = resend ? control : nullptr;
+    auto lastHeartbeat = Clock::now();
     const std::size_t perPacket = packetSize - 36;
     StreamResult result;
     std::map<std::uint16_t, Block> blocks;
@@ -218,6 +221,11 @@ StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t pa
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<std::uint8_t> buffer(65536);
     while (result.complete + result.incomplete < frames && Clock::now() < end) {
+        if (control != nullptr && Clock::now() - lastHeartbeat > std::chrono::seconds(1)) {
+            std::uint32_t privilege = 0;
+            control->readReg(0x0A00, privilege); // keeps control of the camera
+            lastHeartbeat = Clock::now();
+        }
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 20) > 0) {
             const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);

@@ -64,8 +64,9 @@ public:
     std::uint16_t port() const { return port_; }
     int socket() const { return fd_; }
     // Collects blocks until `frames` have finished (complete or given up) or
-    // the time is over; asks `resendVia` for missing packets when given.
-    StreamResult receive(int frames, int timeoutMs, std::uint32_t packetSize, GvcpPeer* resendVia);
+    // the time is over. `control` (may be null) gets a heartbeat read every
+    // second and, when `resend` is set, the requests for missing packets.
+    StreamResult receive(int frames, int timeoutMs, std::uint32_t packetSize, GvcpPeer* control, bool resend);
 
 private:
     int fd_ = -1;
