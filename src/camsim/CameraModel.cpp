@@ -531,7 +531,8 @@ std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value
         break;
     case reg::kStreamPacketSize: {
         const std::uint32_t size = value & 0xFFFF;
-        if (size < kMinPacket || size > kMaxPacket)
+        // Any test packet size is tried: the network decides what gets through.
+        if (size < kMinPacket || (size > kMaxPacket && (value & kTestPacketBit) == 0))
             return gvcp::kInvalidParameter;
         if ((value & kTestPacketBit) != 0) {
             if (hooks_ != nullptr)

@@ -294,6 +294,9 @@ TEST_F(ModelTest, TestPacketAndResendReachTheStreamSide)
     ASSERT_EQ(hooks.tests.size(), 1u);
     EXPECT_EQ(hooks.tests[0], 4000u);
     EXPECT_EQ(model->registers().get(reg::kStreamPacketSize), 0x70000000u | 4000);
+    EXPECT_EQ(writeReg(reg::kStreamPacketSize, 0xF0000000u | 20000), 0); // tried; the network decides
+    EXPECT_EQ(hooks.tests.back(), 20000u);
+    EXPECT_EQ(writeReg(reg::kStreamPacketSize, 20000), 0x8002); // but never streamed at that size
 
     const Bytes resend = {0, 0, 0x12, 0x34, 0, 0, 0, 5, 0, 0, 0x01, 0x02};
     EXPECT_TRUE(send(command(0, 0x40, 77, resend)).bytes.empty()); // never acknowledged
