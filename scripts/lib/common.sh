@@ -21,7 +21,7 @@ ensure_packages() {
 
 # The packages every build needs.
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config binutils iproute2 util-linux
-                libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+                libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tshark)
 
 # Runs "$@" in a new, empty network namespace (loopback only, brought up).
 # As root this is a plain network namespace; otherwise a user namespace

@@ -1,0 +1,89 @@
+#include "Profile.h"
+
+namespace camsim {
+
+namespace {
+Profile mono()
+{
+    Profile p;
+    p.name = "mono";
+    p.model = "TS-1360M GigE mono";
+    p.partNumber = 1360;
+    p.pixelInquiryA = (1u << 1) | (1u << 3); // Mono8, Mono16
+    p.acqInquiry = 1u << 8;                  // frame-start trigger feature
+    p.eventsInquiry = 0x0F;
+    return p;
+}
+
+Profile bayer()
+{
+    Profile p = mono();
+    p.name = "bayer";
+    p.model = "TS-1360C GigE colour";
+    p.partNumber = 1361;
+    p.sensorType = 1;
+    // Mono8, BayerRG8, BayerRG16, and the packed colour and YUV formats.
+    p.pixelInquiryA = (1u << 1) | (1u << 9) | (1u << 17) | (1u << 20) | (1u << 21) | (1u << 22) | (1u << 23) |
+                      (1u << 26) | (1u << 30) | (1u << 31);
+    p.pixelInquiryB = 1u;
+    p.pixelFormat = 0x01080009;
+    p.binningInquiry = 0x0B; // 1x, 2x, 4x
+    return p;
+}
+
+Profile triggerFeatures()
+{
+    Profile p = mono();
+    p.name = "trigger-features";
+    p.model = "TS-1360M-TF GigE";
+    p.acqInquiry = (1u << 8) | (1u << 11) | (1u << 12);
+    return p;
+}
+
+Profile singleTrigger()
+{
+    Profile p = mono();
+    p.name = "single-trigger";
+    p.model = "TS-1360M-ST GigE";
+    p.singleTrigger = true;
+    p.acqInquiry = 1u << 1;
+    return p;
+}
+
+Profile events()
+{
+    Profile p = mono();
+    p.name = "events";
+    p.model = "TS-1360M-EV GigE";
+    p.eventsInquiry = 0x0F;
+    p.eventsEnable = 1u << kEventExposureEnd;
+    return p;
+}
+
+Profile loader()
+{
+    Profile p = mono();
+    p.name = "loader";
+    p.model = "TS-1360M loader";
+    p.loader = true;
+    return p;
+}
+} // namespace
+
+bool findProfile(const std::string& name, Profile& out)
+{
+    for (Profile p : {mono(), bayer(), triggerFeatures(), singleTrigger(), events(), loader()}) {
+        if (p.name == name) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> profileNames()
+{
+    return {"mono", "bayer", "trigger-features", "single-trigger", "events", "loader"};
+}
+
+} // namespace camsim
