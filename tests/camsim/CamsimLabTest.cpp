@@ -2,6 +2,7 @@
 // The binary runs itself inside scripts/netlab (see main below).
 #include "LabPeer.h"
 #include "NetLab.h"
+#include "PacketCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -288,30 +289,11 @@ TEST_F(LabTest, EventsAreRepeatedUntilAcknowledged)
     ::close(fd);
 }
 
-// Runs a program and returns its output and exit status.
-int run(const std::string& command, std::string& output)
-{
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    return ::pclose(pipe);
-}
-
 TEST_F(LabTest, TsharkDecodesTheTrafficWithoutErrors)
 {
-    std::string ignored;
-    if (run("command -v tshark && command -v dumpcap", ignored) != 0)
+    if (!PacketCapture::available())
         GTEST_SKIP() << "tshark is not installed";
-    const std::string capture = std::string(std::getenv("NETLAB_DIR")) + "/traffic.pcapng";
-    const pid_t dumpcap = ::fork();
-    if (dumpcap == 0) {
-        ::execlp("dumpcap", "dumpcap", "-q", "-i", "lab0", "-w", capture.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    PacketCapture capture;
 
     const SimCamera camera = lab.addCamera("cam", "events", "", {"drop-packets 3,4,200"});
     discoverCameras(300);
@@ -331,24 +313,17 @@ TEST_F(LabTest, TsharkDecodesTheTrafficWithoutErrors)
         acknowledge(fd, e);
     peer.writeReg(kAcquisition, 0);
     peer.writeReg(kPrivilege, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(dumpcap, SIGINT);
-    ::waitpid(dumpcap, nullptr, 0);
+    capture.stop();
     ::close(fd);
     EXPECT_EQ(r.complete, 3);
 
-    const std::string decodeAs = " -d udp.port==" + std::to_string(receiver.port()) + ",gvsp -d udp.port==" +
-                                 std::to_string(port) + ",gvcp";
-    std::string bad;
-    ASSERT_EQ(run("tshark -n -r " + capture + decodeAs + " -Y '_ws.malformed || _ws.expert.severity >= error'", bad), 0);
-    EXPECT_EQ(bad, "") << "packets tshark reports as malformed or in error";
+    capture.decodeGvspOn(receiver.port());
+    capture.decodeGvcpOn(port);
+    EXPECT_EQ(capture.problems(), "") << "packets tshark reports as malformed or in error";
     for (const char* filter : {"gvcp.ack == 0x0003", "gvcp.ack == 0x0081", "gvcp.ack == 0x0083",
                                "gvcp.cmd.command == 0x0040", "gvcp.cmd.command == 0x00c0", "gvcp.ack == 0x00c1",
-                               "gvsp.format == 1", "gvsp.format == 2", "gvsp.format == 3"}) {
-        std::string lines;
-        ASSERT_EQ(run("tshark -n -r " + capture + decodeAs + " -Y '" + filter + "'", lines), 0);
-        EXPECT_FALSE(lines.empty()) << "nothing decoded as " << filter;
-    }
+                               "gvsp.format == 1", "gvsp.format == 2", "gvsp.format == 3"})
+        EXPECT_GT(capture.count(filter), 0) << "nothing decoded as " << filter;
 }
 
 } // namespace
