@@ -97,8 +97,11 @@ tTcStatus cTcGigESession::Open(uint32_t requested)
     } else {
         OpenBare();
     }
-    if (result == 0 && requested != Bare)
+    if (result == 0 && requested != Bare) {
         result = ReadStreamDefaults();
+        if (result != 0 && requested == Master)
+            ReleaseControl();
+    }
     if (result != 0) {
         controller->Enable(false);
         access = Closed;
@@ -136,12 +139,17 @@ tTcStatus cTcGigESession::OpenMaster()
     controller->SetHeartbeatTimeout(timeout);
     if (result == 0 && (capability & 0x18) != 0)
         result = StartEventChannel();
-    if (result != 0) {
-        // Give control back, and stop the heartbeat, so no false unplug follows.
-        controller->SetHeartbeatTimeout(0);
-        WriteRegister(gvcp::reg::kControlPrivilege, 0);
-    }
+    if (result != 0)
+        ReleaseControl();
     return result;
+}
+
+// A master open that fails after claiming control gives it back and stops
+// the heartbeat, so no false unplug follows.
+void cTcGigESession::ReleaseControl()
+{
+    controller->SetHeartbeatTimeout(0);
+    WriteRegister(gvcp::reg::kControlPrivilege, 0);
 }
 
 // The privilege the device shows now is what the heartbeat expects to see.

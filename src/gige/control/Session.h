@@ -96,6 +96,7 @@ private:
     tTcStatus OpenMaster();
     tTcStatus OpenMonitor(uint32_t& privilege);
     void OpenBare();
+    void ReleaseControl();
     tTcStatus ReadSensorDescription();
     tTcStatus ReadTickFrequency();
     tTcStatus ReadStreamDefaults();

@@ -5,11 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-ScriptedDevice::ScriptedDevice()
+ScriptedDevice::ScriptedDevice(uint16_t port)
 {
     fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

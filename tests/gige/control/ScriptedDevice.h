@@ -18,7 +18,9 @@ class ScriptedDevice {
 public:
     using Responder = std::function<std::optional<tBytes>(const tBytes& command)>;
 
-    ScriptedDevice();
+    // port 0: any free port. The test binaries run in a private network
+    // namespace, so the GVCP port itself is free to take.
+    explicit ScriptedDevice(uint16_t port = 0);
     ~ScriptedDevice();
 
     void SetResponder(Responder responder);
