@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/Base.h"
+#include "core/PriorityHeap.h"
 
 class cTcMessage : public pTcBase {
 public:
@@ -27,25 +27,24 @@ private:
     std::unique_ptr<uint8_t[]> payload;
 };
 
+inline uint8_t TcMessagePriority(const cTcMessage& message)
+{
+    return message.priority;
+}
+
 // Binary max-heap by priority; equal priorities leave first in, first out.
 // It has no lock of its own: its owner locks around every use.
 class cTcMessageQueue : public pTcBase {
 public:
     cTcMessageQueue() = default;
+    // Destroys every message still queued whose autoDelete is set.
     ~cTcMessageQueue() override;
 
-    tTcStatus Push(cTcMessage* message);
+    tTcStatus Push(cTcMessage* message) { return heap.Push(message); }
     // 1006 when empty.
-    tTcStatus Pop(cTcMessage*& message);
-    uint32_t Count() const { return static_cast<uint32_t>(heap.size()); }
+    tTcStatus Pop(cTcMessage*& message) { return heap.Pop(message); }
+    uint32_t Count() const { return heap.Count(); }
 
 private:
-    struct Entry {
-        cTcMessage* message;
-        uint64_t sequence;
-    };
-    static bool RunsLater(const Entry& a, const Entry& b);
-
-    std::vector<Entry> heap;
-    uint64_t nextSequence = 0;
+    cTcPriorityHeap<cTcMessage, TcMessagePriority> heap;
 };

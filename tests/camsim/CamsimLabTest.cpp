@@ -328,12 +328,3 @@ TEST_F(LabTest, TsharkDecodesTheTrafficWithoutErrors)
 
 } // namespace
 } // namespace tessra::test
-
-int main(int argc, char** argv)
-{
-    const int status = tessra::test::NetLab::runInside(argc, argv);
-    if (status >= 0)
-        return status;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Base.h"
+#include "core/PriorityHeap.h"
 #include "core/Event.h"
 
 enum class eTcCommandKind : uint32_t {
@@ -57,6 +58,11 @@ struct sTcGigECommand {
     bool isHeartbeat = false;
 };
 
+inline int32_t TcCommandPriority(const sTcGigECommand& command)
+{
+    return command.priority;
+}
+
 // Highest priority first; equal priorities first in, first out. No lock of
 // its own: the controller locks around every use.
 class cTcGigECmdQueue : public pTcBase {
@@ -65,22 +71,15 @@ public:
     // Completes every waited-for command with "no message" and destroys the rest.
     ~cTcGigECmdQueue() override;
 
-    tTcStatus Push(sTcGigECommand* command);
+    tTcStatus Push(sTcGigECommand* command) { return heap.Push(command); }
     // 1006 when empty.
-    tTcStatus Pop(sTcGigECommand*& command);
-    bool Empty() const { return heap.empty(); }
+    tTcStatus Pop(sTcGigECommand*& command) { return heap.Pop(command); }
+    bool Empty() const { return heap.Empty(); }
     // Empties the queue the way the destructor does.
     void CompleteAll(uint16_t status);
 
 private:
-    struct Entry {
-        sTcGigECommand* command;
-        uint64_t sequence;
-    };
-    static bool SendsLater(const Entry& a, const Entry& b);
-
-    std::vector<Entry> heap;
-    uint64_t nextSequence = 0;
+    cTcPriorityHeap<sTcGigECommand, TcCommandPriority> heap;
 };
 
 // Hands a finished command back: sets its event or destroys it.

@@ -17,16 +17,16 @@ bool IsZeroMac(const uint8_t* mac)
     return !mac || std::memcmp(mac, kNoAdapter, kTcMacSize) == 0;
 }
 
-sockaddr_in BroadcastDestination()
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    address.sin_port = htons(gvcp::kPort);
-    return address;
-}
-
 } // namespace
+
+sockaddr_in TcGvcpEndpoint(uint32_t address)
+{
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_addr.s_addr = htonl(address);
+    endpoint.sin_port = htons(gvcp::kPort);
+    return endpoint;
+}
 
 cTcGigEController::cTcGigEController(Mode controllerMode, const sockaddr_in* deviceAddress,
                                      const gvcp::Mac& deviceMac, const uint8_t* adapterMac,
@@ -34,7 +34,7 @@ cTcGigEController::cTcGigEController(Mode controllerMode, const sockaddr_in* dev
     : mode(controllerMode),
       device(deviceMac),
       observer(lossObserver),
-      destination(deviceAddress ? *deviceAddress : BroadcastDestination()),
+      destination(deviceAddress ? *deviceAddress : TcGvcpEndpoint(INADDR_BROADCAST)),
       port(deviceAddress && !IsZeroMac(adapterMac) ? cTcPort(PortId, adapterMac, 0)
                                                    : cTcPort(PortId, 0))
 {

@@ -20,6 +20,9 @@
 #include "gige/control/Command.h"
 #include "gige/control/GvcpFormat.h"
 
+// A device's GVCP port at an address (host order).
+sockaddr_in TcGvcpEndpoint(uint32_t address);
+
 // Told, on the controller's thread and without its lock, that the device is gone.
 class pTcGigEPnPObserver {
 public:

@@ -30,15 +30,6 @@ uint64_t FallbackTickFrequency(uint32_t modelCode)
     return modelCode == 2000 || modelCode == 2001 ? 65971198u : 36864000u;
 }
 
-sockaddr_in DeviceAddress(uint32_t address)
-{
-    sockaddr_in destination{};
-    destination.sin_family = AF_INET;
-    destination.sin_addr.s_addr = htonl(address);
-    destination.sin_port = htons(gvcp::kPort);
-    return destination;
-}
-
 } // namespace
 
 uint32_t TcBayerPatternOf(uint32_t description)
@@ -56,7 +47,7 @@ cTcGigESession::cTcGigESession(const Target& deviceTarget, pTcGigESessionObserve
     : target(deviceTarget), transportObserver(observer)
 {
     bool broadcast = deviceTarget.address == 0xFFFFFFFF;
-    sockaddr_in destination = DeviceAddress(deviceTarget.address);
+    sockaddr_in destination = TcGvcpEndpoint(deviceTarget.address);
     controller.reset(new (std::nothrow) cTcGigEController(
         broadcast ? cTcGigEController::ModeBroadcast : cTcGigEController::ModeUnicast,
         broadcast ? nullptr : &destination, deviceTarget.device, deviceTarget.adapterMac, this));

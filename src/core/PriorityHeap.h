@@ -1,0 +1,69 @@
+// A binary max-heap of pointers by their priority; equal priorities leave
+// first in, first out. No lock of its own: its owner locks around every use.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "core/Status.h"
+
+// Priority(item) gives an item's priority, larger first.
+template <class Item, auto Priority>
+class cTcPriorityHeap {
+public:
+    tTcStatus Push(Item* item)
+    {
+        try {
+            heap.push_back({item, nextSequence++});
+        } catch (const std::bad_alloc&) {
+            return TcIntNoMemory;
+        }
+        std::push_heap(heap.begin(), heap.end(), LeavesLater);
+        return 0;
+    }
+
+    // 1006 when empty.
+    tTcStatus Pop(Item*& item)
+    {
+        if (heap.empty())
+            return TcIntEmpty;
+        std::pop_heap(heap.begin(), heap.end(), LeavesLater);
+        item = heap.back().item;
+        heap.pop_back();
+        return 0;
+    }
+
+    uint32_t Count() const { return static_cast<uint32_t>(heap.size()); }
+    bool Empty() const { return heap.empty(); }
+
+    // Hands every item, in no particular order, to a function and empties
+    // the heap.
+    template <class Function>
+    void Drain(Function&& function)
+    {
+        std::vector<Entry> taken;
+        taken.swap(heap);
+        for (Entry& entry : taken)
+            function(entry.item);
+    }
+
+private:
+    struct Entry {
+        Item* item;
+        uint64_t sequence;
+    };
+
+    static bool LeavesLater(const Entry& a, const Entry& b)
+    {
+        auto pa = Priority(*a.item);
+        auto pb = Priority(*b.item);
+        if (pa != pb)
+            return pa < pb;
+        return a.sequence > b.sequence;
+    }
+
+    std::vector<Entry> heap;
+    uint64_t nextSequence = 0;
+};
