@@ -172,6 +172,18 @@ TEST_F(CameraLab, OpensOnceAsMasterAndAsMonitorUnderForeignControl)
     EXPECT_EQ(_Tc_Factory_Test_10(camera, 1, &address, &value, &done), TcErrNone);
     EXPECT_EQ(value, 2u);
     EXPECT_EQ(done, 1u);
+    // The same read as a command built by the caller.
+    uint8_t payload[4] = {0x00, 0x00, 0x0A, 0x00};
+    sTcRawCommand command{};
+    command.Command = 0x0080;
+    command.Acknowledge = 0x0081;
+    command.Payload = payload;
+    command.PayloadLength = sizeof payload;
+    uint8_t reply[TC_RAW_REPLY_SIZE] = {};
+    uint32_t answerStatus = 0xFFFF;
+    EXPECT_EQ(_Tc_Factory_Test_100(camera, &command, &answerStatus, reply), TcErrNone);
+    EXPECT_EQ(answerStatus, 0u);
+    EXPECT_EQ(reply[3], 2);
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
 
     lab.control("cam1", "take-control");
@@ -315,4 +327,35 @@ TEST_F(CameraLab, ManyThreadsListOpenReadAndCloseWithoutDeadlock)
         worker.join();
     EXPECT_GT(opened.load(), 0);
     EXPECT_EQ(TcCameraCount(), 2u);
+}
+
+namespace {
+
+// A link callback that uses the library from inside its delivery.
+struct Reentrant {
+    std::atomic<uint32_t> countSeen{0};
+    std::atomic<bool> unregistered{false};
+
+    static void Callback(void* context, eTcInterface, eTcLinkEvent, uint32_t)
+    {
+        auto* self = static_cast<Reentrant*>(context);
+        self->countSeen = TcCameraCount();
+        self->unregistered = TcLinkCallbackUnRegister(&Reentrant::Callback, TcLinkAdd) == TcErrNone;
+    }
+};
+
+} // namespace
+
+TEST_F(CameraLab, LinkCallbackMayCallTheLibraryAndUnregisterItself)
+{
+    Reentrant reentrant;
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&Reentrant::Callback, TcLinkAdd, &reentrant), TcErrNone);
+    added.push_back(lab.addCamera("cam1"));
+    auto until = Clock::now() + 5s;
+    while (!reentrant.unregistered && Clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(reentrant.unregistered);
+    EXPECT_EQ(reentrant.countSeen.load(), 1u);
+    EXPECT_EQ(TcLinkCallbackUnRegister(&Reentrant::Callback, TcLinkAdd), TcErrNotFound);
 }
