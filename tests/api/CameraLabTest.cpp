@@ -359,3 +359,26 @@ TEST_F(CameraLab, LinkCallbackMayCallTheLibraryAndUnregisterItself)
     EXPECT_EQ(reentrant.countSeen.load(), 1u);
     EXPECT_EQ(TcLinkCallbackUnRegister(&Reentrant::Callback, TcLinkAdd), TcErrNotFound);
 }
+
+TEST_F(CameraLab, LoaderModeDeviceIsAnnouncedButNeverListed)
+{
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
+    SimCamera loader = lab.addCamera("boot", "loader");
+    uint32_t id = IdOf(loader);
+    ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(links.Count(TcLinkAdd, id), 0);
+    sTcCameraInfo list[4];
+    uint32_t total = 0;
+    TcCameraList(list, 4, &total);
+    EXPECT_EQ(total, 0u);
+    TcCameraListUnreachable(list, 4, &total);
+    EXPECT_EQ(total, 0u);
+    sTcCameraInfo info{};
+    ASSERT_EQ(TcCameraInfo(id, &info), TcErrNone);
+    EXPECT_EQ(info.InterfaceType, TcInterfaceEthernet);
+    EXPECT_EQ(info.DisplayName[0], '\0');
+    TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkLoader);
+}

@@ -329,10 +329,17 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
             record->info.PermittedAccess = value;
         break;
     }
-    case TcTrLoader:
+    case TcTrLoader: {
+        // Its identity is read through a loader channel; until then the
+        // record says only what the announcement gave.
+        {
+            cTcLockGuard guard(tableLock);
+            Record(id);
+        }
         if (notifier)
             notifier->Notify(TcLinkKindLoader, id);
         break;
+    }
     case TcTrNameChanged: {
         gvcp::DiscoveryInfo announcement;
         cTcLockGuard guard(tableLock);

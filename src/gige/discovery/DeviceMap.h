@@ -23,6 +23,7 @@ struct sTcDeviceRecord {
     bool seeked = false;        // found by a seek rather than by broadcast
     gvcp::Mac deviceMac;
     bool unicastAnswers = false;
+    bool loader = false;        // announced itself in loader mode
     uint8_t adapterMac[kTcMacSize] = {};
     bool paused = false;        // a control session's heartbeat watches it
 };

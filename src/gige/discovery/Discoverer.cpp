@@ -88,6 +88,17 @@ tTcStatus cTcGigEDiscoverer::Seek(uint32_t address, bool on)
     return result;
 }
 
+tTcStatus cTcGigEDiscoverer::ListenForLoaders(bool on)
+{
+    auto* message = new (std::nothrow) cTcMessage(MessageLoaderPort, on ? 1 : 0);
+    if (!message)
+        return TcIntNoMemory;
+    tTcStatus result = Post(message);
+    if (result != 0)
+        delete message;
+    return result;
+}
+
 tTcStatus cTcGigEDiscoverer::DiscoverNow()
 {
     auto* message = new (std::nothrow) cTcMessage(MessageDiscover, 0);
@@ -135,6 +146,13 @@ tTcStatus cTcGigEDiscoverer::CopyAnnouncement(uint32_t id, gvcp::DiscoveryInfo& 
     return 0;
 }
 
+bool cTcGigEDiscoverer::IsLoader(uint32_t id)
+{
+    cTcLockGuard guard(devices);
+    const sTcDeviceRecord* record = devices.Find(id);
+    return record && record->loader;
+}
+
 bool cTcGigEDiscoverer::IsReachable(uint32_t id)
 {
     cTcLockGuard guard(devices);
@@ -166,6 +184,7 @@ tTcStatus cTcGigEDiscoverer::OnStart()
         DiscoverNow();
         discoveryTimer.Arm(kDiscoveryPeriod);
     }
+    ListenForLoaders(true);
     return 0;
 }
 
@@ -175,6 +194,7 @@ tTcStatus cTcGigEDiscoverer::OnStop(tTcStatus code)
         if (entry.port)
             Detach(*entry.port);
     adapterPorts.clear();
+    OpenLoaderPort(false);
     discoveryTimer.Disarm();
     pingTimer.Disarm();
     seekTimer.Disarm();
@@ -189,6 +209,9 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
     switch (message.what) {
     case MessageDiscover:
         DiscoveryRound();
+        break;
+    case MessageLoaderPort:
+        OpenLoaderPort(message.param != 0);
         break;
     case MessageSeek:
         if (message.param != 0) {
@@ -368,7 +391,48 @@ void cTcGigEDiscoverer::SendSeek()
 
 // ---- Answers ---------------------------------------------------------------
 
-tTcStatus cTcGigEDiscoverer::OnPort(int32_t)
+void cTcGigEDiscoverer::OpenLoaderPort(bool on)
+{
+    if (!on) {
+        if (loaderPort)
+            Detach(*loaderPort);
+        loaderPort.reset();
+        return;
+    }
+    if (loaderPort)
+        return;
+    // Another program may hold the port: then loaders go unseen, quietly.
+    auto port = std::make_unique<cTcPort>(LoaderPortId, gvcp::kPort);
+    if (port->Status() == 0 && Attach(*port) == 0)
+        loaderPort = std::move(port);
+}
+
+void cTcGigEDiscoverer::OnLoaderAnnouncement(uint32_t size)
+{
+    gvcp::LoaderAnnouncement announcement;
+    if (!gvcp::ParseLoaderAnnouncement(buffer, size, announcement))
+        return;
+    uint32_t id = gvcp::UniqueIdOf(announcement.mac);
+    {
+        cTcLockGuard guard(devices);
+        bool known = devices.Find(id) != nullptr;
+        sTcDeviceRecord* record = devices.Get(id);
+        if (!record)
+            return;
+        if (!known) {
+            record->discoveryMisses = 0;
+            record->pingMisses = 0;
+        } else {
+            record->reachable = false;
+        }
+        record->deviceMac = announcement.mac;
+        record->unicastAnswers = announcement.answersByUnicast;
+        record->loader = true;
+    }
+    observer->OnDeviceEvent(TcDevLoader, id, 0);
+}
+
+tTcStatus cTcGigEDiscoverer::OnPort(int32_t id)
 {
     auto* port = static_cast<cTcPort*>(CurrentSignaler());
     if (!port)
@@ -377,6 +441,10 @@ tTcStatus cTcGigEDiscoverer::OnPort(int32_t)
     uint32_t received = 0;
     if (port->ReceiveFrom(&source, buffer, sizeof buffer, received) != 0)
         return 0;
+    if (id == LoaderPortId) {
+        OnLoaderAnnouncement(received);
+        return 0;
+    }
     gvcp::AckHeader header;
     if (!gvcp::ParseAckHeader(buffer, received, header) || header.status != 0)
         return 0;

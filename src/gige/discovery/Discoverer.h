@@ -49,8 +49,13 @@ public:
     // Any thread: look for the device at this address (network order), or
     // stop looking.
     tTcStatus Seek(uint32_t address, bool on);
+    // Whether the device announced itself in loader mode.
+    bool IsLoader(uint32_t id);
     // Run a discovery round now.
     tTcStatus DiscoverNow();
+    // Listen, or stop listening, for devices announcing themselves in
+    // loader mode on port 3956.
+    tTcStatus ListenForLoaders(bool on);
 
     // Queries, any thread; 6 for an unknown id.
     tTcStatus SourceAddressOf(uint32_t id, uint32_t& address);
@@ -68,8 +73,9 @@ protected:
     tTcStatus OnError(tTcStatus) override { return 0; } // keeps running
 
 private:
-    enum : int32_t { DiscoveryTimerId = 1001, PortId = 1002, PingTimerId = 1003, SeekTimerId = 1004 };
-    enum : int32_t { MessageDiscover = 1, MessageSeek = 2 };
+    enum : int32_t { DiscoveryTimerId = 1001, PortId = 1002, PingTimerId = 1003, SeekTimerId = 1004,
+                     LoaderPortId = 1005 };
+    enum : int32_t { MessageDiscover = 1, MessageSeek = 2, MessageLoaderPort = 3 };
 
     using tMacKey = std::array<uint8_t, kTcMacSize>;
     struct AdapterPort {
@@ -92,6 +98,8 @@ private:
     void OnDiscoveryAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                            const sockaddr_in& source, const uint8_t* adapterMac);
     void OnPingAnswer(const uint8_t* payload, const sockaddr_in& source);
+    void OpenLoaderPort(bool on);
+    void OnLoaderAnnouncement(uint32_t size);
     void OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                       const sockaddr_in& source, const uint8_t* adapterMac);
     // Under the device map's lock.
@@ -108,6 +116,7 @@ private:
     cTcTimer pingTimer{PingTimerId};
     cTcTimer seekTimer{SeekTimerId};
     cTcPort anyPort{PortId, 0};
+    std::unique_ptr<cTcPort> loaderPort;
     uint8_t buffer[gvcp::kBufferSize] = {};
     uint16_t requestId = 1;
     uint32_t pingRound = 0;

@@ -44,7 +44,7 @@ std::vector<uint32_t> cTcGigETransport::List(bool reachable)
     cTcLockGuard guard(*this);
     std::vector<uint32_t> ids;
     for (const auto& [id, entry] : entries)
-        if (entry.present && entry.reachable == reachable)
+        if (entry.present && !entry.loader && entry.reachable == reachable)
             ids.push_back(id);
     return ids;
 }
@@ -58,14 +58,16 @@ bool cTcGigETransport::IsPresent(uint32_t id)
 
 bool cTcGigETransport::IsOpenable(uint32_t id)
 {
-    return IsPresent(id);
+    cTcLockGuard guard(*this);
+    auto found = entries.find(id);
+    return found != entries.end() && found->second.present && !found->second.loader;
 }
 
 bool cTcGigETransport::IsListable(uint32_t id)
 {
     cTcLockGuard guard(*this);
     auto found = entries.find(id);
-    return found != entries.end() && found->second.reachable;
+    return found != entries.end() && found->second.reachable && !found->second.loader;
 }
 
 tTcStatus cTcGigETransport::NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session)
@@ -156,11 +158,15 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
         }
         switch (event) {
         case TcDevLoader:
+            // The loader channel that reads its identity comes with the
+            // loader support; until then the device is only announced.
             entry->present = true;
+            entry->loader = true;
             raised = TcTrLoader;
             break;
         case TcDevDetected:
             entry->present = true;
+            entry->loader = false;
             entry->reachable = false;
             raised = TcTrDetected;
             raisedValue = value;

@@ -61,6 +61,7 @@ private:
     struct Entry {
         bool present = false;
         bool reachable = false;
+        bool loader = false; // in loader mode: never listed nor opened
         std::unique_ptr<cTcGigESession> session; // the exclusive one
     };
 
