@@ -1,5 +1,7 @@
 #include "core/Worker.h"
 
+#include <new>
+
 pTcWorker::pTcWorker()
 {
     Inherit(queue.Status());
@@ -22,6 +24,17 @@ tTcStatus pTcWorker::Post(cTcMessage* message)
     if (tTcStatus result = queue.Push(message); result != 0)
         return result;
     return messageSignal.Fire();
+}
+
+tTcStatus pTcWorker::Post(int32_t what, uint32_t param)
+{
+    auto* message = new (std::nothrow) cTcMessage(what, param);
+    if (!message)
+        return TcIntNoMemory;
+    tTcStatus result = Post(message);
+    if (result != 0)
+        delete message;
+    return result;
 }
 
 tTcStatus pTcWorker::Stop()

@@ -17,6 +17,9 @@ public:
     // Any thread. On a non-zero result (1004 after Stop, 1003 when the queue
     // cannot grow) the caller still owns the message.
     tTcStatus Post(cTcMessage* message);
+    // Posts a new message without payload; it is destroyed again when the
+    // post fails.
+    tTcStatus Post(int32_t what, uint32_t param);
     tTcStatus Stop() override;
 
     void SetBacklogTimeout(uint32_t milliseconds) { backlogTimeout = milliseconds; }

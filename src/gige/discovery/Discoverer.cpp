@@ -79,35 +79,17 @@ tTcStatus cTcGigEDiscoverer::Seek(uint32_t address, bool on)
         cTcLockGuard guard(seekLock);
         seekTarget = on ? TcGvcpEndpoint(ntohl(address)) : sockaddr_in{};
     }
-    auto* message = new (std::nothrow) cTcMessage(MessageSeek, on ? 1 : 0);
-    if (!message)
-        return TcIntNoMemory;
-    tTcStatus result = Post(message);
-    if (result != 0)
-        delete message;
-    return result;
+    return Post(MessageSeek, on ? 1 : 0);
 }
 
 tTcStatus cTcGigEDiscoverer::ListenForLoaders(bool on)
 {
-    auto* message = new (std::nothrow) cTcMessage(MessageLoaderPort, on ? 1 : 0);
-    if (!message)
-        return TcIntNoMemory;
-    tTcStatus result = Post(message);
-    if (result != 0)
-        delete message;
-    return result;
+    return Post(MessageLoaderPort, on ? 1 : 0);
 }
 
 tTcStatus cTcGigEDiscoverer::DiscoverNow()
 {
-    auto* message = new (std::nothrow) cTcMessage(MessageDiscover, 0);
-    if (!message)
-        return TcIntNoMemory;
-    tTcStatus result = Post(message);
-    if (result != 0)
-        delete message;
-    return result;
+    return Post(MessageDiscover, 0);
 }
 
 tTcStatus cTcGigEDiscoverer::SourceAddressOf(uint32_t id, uint32_t& address)

@@ -1,7 +1,5 @@
 #include "gige/discovery/PnPNotifier.h"
 
-#include <new>
-
 cTcPnPNotifier::cTcPnPNotifier(pTcLinkObserver* linkObserver) : observer(linkObserver)
 {
     SetName("GvPnPNotifier");
@@ -15,13 +13,7 @@ cTcPnPNotifier::~cTcPnPNotifier()
 
 tTcStatus cTcPnPNotifier::Notify(eTcLinkKind kind, uint32_t uniqueId)
 {
-    auto* message = new (std::nothrow) cTcMessage(kind, uniqueId);
-    if (!message)
-        return TcIntNoMemory;
-    tTcStatus result = Post(message);
-    if (result != 0)
-        delete message;
-    return result;
+    return Post(kind, uniqueId);
 }
 
 tTcStatus cTcPnPNotifier::HandleMessage(cTcMessage& message)

@@ -49,25 +49,27 @@ std::vector<uint32_t> cTcGigETransport::List(bool reachable)
     return ids;
 }
 
-bool cTcGigETransport::IsPresent(uint32_t id)
+template <class Test>
+bool cTcGigETransport::EntryIs(uint32_t id, Test&& test)
 {
     cTcLockGuard guard(*this);
     auto found = entries.find(id);
-    return found != entries.end() && found->second.present;
+    return found != entries.end() && test(found->second);
+}
+
+bool cTcGigETransport::IsPresent(uint32_t id)
+{
+    return EntryIs(id, [](const Entry& entry) { return entry.present; });
 }
 
 bool cTcGigETransport::IsOpenable(uint32_t id)
 {
-    cTcLockGuard guard(*this);
-    auto found = entries.find(id);
-    return found != entries.end() && found->second.present && !found->second.loader;
+    return EntryIs(id, [](const Entry& entry) { return entry.present && !entry.loader; });
 }
 
 bool cTcGigETransport::IsListable(uint32_t id)
 {
-    cTcLockGuard guard(*this);
-    auto found = entries.find(id);
-    return found != entries.end() && found->second.reachable && !found->second.loader;
+    return EntryIs(id, [](const Entry& entry) { return entry.reachable && !entry.loader; });
 }
 
 tTcStatus cTcGigETransport::NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session)

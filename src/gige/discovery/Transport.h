@@ -68,6 +68,8 @@ private:
     void OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value) override;
     void OnSessionLost(cTcGigESession& session) override;
     tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
+    template <class Test>
+    bool EntryIs(uint32_t id, Test&& test);
 
     pTcTransportObserver* const owner;
     std::map<uint32_t, Entry> entries;
