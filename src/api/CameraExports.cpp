@@ -138,21 +138,4 @@ eTcError TcCameraEventCallbackUnRegister(hTcCamera camera, TcCameraEventCallback
     });
 }
 
-eTcError TcCameraIpSettingsGet(uint32_t uniqueId, sTcIpSettings* settings)
-{
-    if (!settings)
-        return TcErrBadParameter;
-    *settings = sTcIpSettings{};
-    return TcManagerCall(
-        [&](cTcCameraManager& manager) { return manager.IpSettingsGet(uniqueId, *settings); });
-}
-
-eTcError TcCameraIpSettingsChange(uint32_t uniqueId, const sTcIpSettings* settings)
-{
-    if (!settings)
-        return TcErrBadParameter;
-    return TcManagerCall(
-        [&](cTcCameraManager& manager) { return manager.IpSettingsChange(uniqueId, *settings); });
-}
-
 } // extern "C"

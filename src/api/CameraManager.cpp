@@ -1,59 +1,75 @@
 #include "api/CameraManager.h"
 
+#include <algorithm>
 #include <new>
+
+#include "core/Trace.h"
+
+cTcCameraManager::cTcCameraManager() : busManager(new (std::nothrow) cTcGigEBusManager(this))
+{
+    if (!busManager)
+        status = TcIntNoMemory;
+}
+
+cTcCameraManager::~cTcCameraManager() = default;
 
 tTcStatus cTcCameraManager::Start(bool discovery)
 {
     if (started)
         return TcIntAlreadyExists;
+    tTcStatus result = busManager->Start(discovery);
+    if (result != 0) {
+        busManager->Stop();
+        return result;
+    }
     started = true;
-    discoveryOn = discovery;
     return 0;
 }
 
 tTcStatus cTcCameraManager::Stop()
 {
+    busManager->Stop();
     started = false;
     return 0;
 }
 
-tTcStatus cTcCameraManager::Count(uint32_t& count, bool)
+tTcStatus cTcCameraManager::Count(uint32_t& count, bool unreachable)
 {
-    count = 0;
-    return 0;
+    return busManager->CameraCount(unreachable ? 1 : 0, count);
 }
 
-tTcStatus cTcCameraManager::List(sTcCameraInfo*, uint32_t, uint32_t& total, uint32_t& filled, bool)
+tTcStatus cTcCameraManager::List(sTcCameraInfo* list, uint32_t length, uint32_t& total,
+                                 uint32_t& filled, bool unreachable)
 {
-    total = 0;
-    filled = 0;
-    return 0;
+    return busManager->CameraList(list, length, filled, total, unreachable ? 1 : 0);
 }
 
-tTcStatus cTcCameraManager::Info(uint32_t, sTcCameraInfo&)
+tTcStatus cTcCameraManager::Info(uint32_t uniqueId, sTcCameraInfo& info)
 {
-    return TcErrNotFound;
+    return busManager->CameraInfo(uniqueId, info);
 }
 
-tTcStatus cTcCameraManager::FindByAddress(uint32_t, uint32_t&)
+tTcStatus cTcCameraManager::FindByAddress(uint32_t address, uint32_t& uniqueId)
 {
-    return TcErrNotFound;
+    return busManager->FindByAddress(address, uniqueId);
 }
 
-tTcStatus cTcCameraManager::CreateCamera(uint32_t, pTcCamera*&)
+tTcStatus cTcCameraManager::CreateCamera(uint32_t uniqueId, pTcCamera*& camera)
 {
-    return TcErrNotFound;
+    return busManager->OpenCamera(uniqueId, camera);
 }
 
-tTcStatus cTcCameraManager::CreateCameraByAddress(uint32_t, pTcCamera*&)
+tTcStatus cTcCameraManager::CreateCameraByAddress(uint32_t address, pTcCamera*& camera)
 {
-    return TcErrNotFound;
+    return busManager->OpenCameraByAddress(address, camera);
 }
 
-tTcStatus cTcCameraManager::ReleaseCamera(uint32_t)
+tTcStatus cTcCameraManager::ReleaseCamera(uint32_t uniqueId)
 {
-    return TcErrNotFound;
+    return busManager->CloseCamera(uniqueId);
 }
+
+// ---- Link callbacks --------------------------------------------------------
 
 cTcCameraManager::tLinkTable& cTcCameraManager::LinkTable(eTcLinkEvent event)
 {
@@ -67,7 +83,7 @@ cTcCameraManager::tLinkTable& cTcCameraManager::LinkTable(eTcLinkEvent event)
 tTcStatus cTcCameraManager::RegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback,
                                                  void* context)
 {
-    cTcLockGuard guard(tableLock);
+    std::lock_guard guard(tableMutex);
     try {
         LinkTable(event).emplace(callback, context); // keeps an existing context
     } catch (const std::bad_alloc&) {
@@ -76,21 +92,74 @@ tTcStatus cTcCameraManager::RegisterLinkCallback(eTcLinkEvent event, TcLinkCallb
     return 0;
 }
 
+bool cTcCameraManager::Delivering(TcLinkCallback callback) const
+{
+    auto self = std::this_thread::get_id();
+    return std::any_of(deliveries.begin(), deliveries.end(), [&](const Delivery& delivery) {
+        return delivery.callback == callback && delivery.thread != self;
+    });
+}
+
 tTcStatus cTcCameraManager::UnRegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback)
 {
-    cTcLockGuard guard(tableLock);
-    return LinkTable(event).erase(callback) == 1 ? 0 : TcErrNotFound;
+    std::unique_lock guard(tableMutex);
+    if (LinkTable(event).erase(callback) != 1)
+        return TcErrNotFound;
+    // After this returns the application may free what the callback uses.
+    deliveryEnded.wait(guard, [&] { return !Delivering(callback); });
+    return 0;
 }
+
+void cTcCameraManager::OnLinkEvent(eTcLinkKind kind, uint32_t uniqueId)
+{
+    eTcLinkEvent event = kind == TcLinkKindUnplugged ? TcLinkRemove
+                         : kind == TcLinkKindLoader  ? TcLinkLoader
+                                                     : TcLinkAdd;
+    tLinkTable copy;
+    {
+        std::lock_guard guard(tableMutex);
+        try {
+            copy = LinkTable(event);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    // In ascending order of callback address, without the table lock, so a
+    // callback may call any export and register or unregister.
+    for (const auto& [callback, context] : copy) {
+        {
+            std::lock_guard guard(tableMutex);
+            tLinkTable& table = LinkTable(event);
+            if (table.find(callback) == table.end())
+                continue; // unregistered meanwhile
+            deliveries.push_back({callback, std::this_thread::get_id()});
+        }
+        callback(context, TcInterfaceEthernet, event, uniqueId);
+        {
+            std::lock_guard guard(tableMutex);
+            auto self = std::find_if(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
+                return d.callback == callback && d.thread == std::this_thread::get_id();
+            });
+            deliveries.erase(self);
+        }
+        deliveryEnded.notify_all();
+    }
+}
+
+// ---- Camera-event callbacks -----------------------------------------------
 
 tTcStatus cTcCameraManager::RegisterEventCallback(uint32_t uniqueId, hTcCamera handle,
                                                   TcCameraEventCallback callback, void* context)
 {
-    cTcLockGuard guard(tableLock);
+    std::lock_guard guard(tableMutex);
     try {
         auto& registrations = eventCallbacks[uniqueId];
-        for (const EventRegistration& registration : registrations)
-            if (registration.callback == callback)
+        for (EventRegistration& registration : registrations) {
+            if (registration.callback == callback) {
+                registration.handle = handle;
                 return 0;
+            }
+        }
         registrations.push_back({callback, context, handle});
     } catch (const std::bad_alloc&) {
         return TcIntNoMemory;
@@ -101,28 +170,16 @@ tTcStatus cTcCameraManager::RegisterEventCallback(uint32_t uniqueId, hTcCamera h
 tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
                                                     TcCameraEventCallback callback)
 {
-    cTcLockGuard guard(tableLock);
+    std::lock_guard guard(tableMutex);
     auto found = eventCallbacks.find(uniqueId);
     if (found == eventCallbacks.end())
         return TcErrNotFound;
     auto& registrations = found->second;
-    for (auto it = registrations.begin(); it != registrations.end(); ++it) {
-        if (it->callback == callback) {
-            registrations.erase(it);
-            break;
-        }
-    }
+    auto registration = std::find_if(registrations.begin(), registrations.end(),
+                                     [&](const EventRegistration& r) { return r.callback == callback; });
+    if (registration != registrations.end())
+        registrations.erase(registration);
     if (registrations.empty())
         eventCallbacks.erase(found);
     return 0;
-}
-
-tTcStatus cTcCameraManager::IpSettingsGet(uint32_t, sTcIpSettings&)
-{
-    return TcErrNotFound;
-}
-
-tTcStatus cTcCameraManager::IpSettingsChange(uint32_t, const sTcIpSettings&)
-{
-    return TcErrNotFound;
 }

@@ -1,24 +1,26 @@
 // The library's single entry into the set of cameras: answers the list and
-// description calls, creates and releases camera objects for open and close,
-// and keeps the application's link-callback tables. The exports hold the
-// manager lock around every operation.
-//
-// The bus manager that finds cameras on the network is not attached yet:
-// until it is, the manager knows no camera and every lookup answers "not
-// found".
+// description calls from the bus manager's records, creates and releases
+// camera objects for open and close, and keeps the application's callback
+// tables. The exports hold the manager lock around every operation.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "api/Camera.h"
 #include "core/Locker.h"
+#include "gige/discovery/BusManager.h"
 #include "tessra.h"
 
-class cTcCameraManager : public cTcLocker {
+class cTcCameraManager : public cTcLocker, private pTcLinkObserver {
 public:
-    cTcCameraManager() = default;
+    cTcCameraManager();
+    ~cTcCameraManager() override;
 
     tTcStatus Start(bool discovery);
     tTcStatus Stop();
@@ -30,6 +32,7 @@ public:
     tTcStatus List(sTcCameraInfo* list, uint32_t length, uint32_t& total, uint32_t& filled,
                    bool unreachable);
     tTcStatus Info(uint32_t uniqueId, sTcCameraInfo& info);
+    // address in network order.
     tTcStatus FindByAddress(uint32_t address, uint32_t& uniqueId);
     tTcStatus CreateCamera(uint32_t uniqueId, pTcCamera*& camera);
     tTcStatus CreateCameraByAddress(uint32_t address, pTcCamera*& camera);
@@ -38,19 +41,17 @@ public:
     // Event 2 selects the remove table, 3 the loader table, any other the add
     // table. A second registration keeps the first context.
     tTcStatus RegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback, void* context);
-    // 6 when the callback is not registered for that event.
+    // 6 when the callback is not registered for that event. Returns once no
+    // delivery to it is in progress, unless called from inside one.
     tTcStatus UnRegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback);
 
     // Camera-event registrations, kept per camera in registration order; a
-    // callback already registered for the camera is not added again.
+    // callback already registered for the camera keeps its context, but takes
+    // the new handle (the camera may have been reopened).
     tTcStatus RegisterEventCallback(uint32_t uniqueId, hTcCamera handle,
                                     TcCameraEventCallback callback, void* context);
     // 6 when the camera has no registration at all; an unknown callback is no error.
     tTcStatus UnRegisterEventCallback(uint32_t uniqueId, TcCameraEventCallback callback);
-
-    // IP configuration of a camera, open or not.
-    tTcStatus IpSettingsGet(uint32_t uniqueId, sTcIpSettings& settings);
-    tTcStatus IpSettingsChange(uint32_t uniqueId, const sTcIpSettings& settings);
 
 private:
     using tLinkTable = std::map<TcLinkCallback, void*>;
@@ -59,13 +60,24 @@ private:
         void* context;
         hTcCamera handle;
     };
-    tLinkTable& LinkTable(eTcLinkEvent event);
+    struct Delivery {
+        TcLinkCallback callback;
+        std::thread::id thread;
+    };
 
+    void OnLinkEvent(eTcLinkKind kind, uint32_t uniqueId) override;
+    tLinkTable& LinkTable(eTcLinkEvent event);
+    bool Delivering(TcLinkCallback callback) const;
+
+    std::unique_ptr<cTcGigEBusManager> busManager;
     bool started = false;
-    bool discoveryOn = false;
-    cTcLocker tableLock;
+
+    // The callback tables; deliveries copy them and call without the lock.
+    std::mutex tableMutex;
+    std::condition_variable deliveryEnded;
     tLinkTable addCallbacks;
     tLinkTable removeCallbacks;
     tLinkTable loaderCallbacks;
+    std::vector<Delivery> deliveries;
     std::map<uint32_t, std::vector<EventRegistration>> eventCallbacks;
 };

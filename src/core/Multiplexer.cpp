@@ -87,7 +87,9 @@ tTcStatus pTcMultiplexer::Run()
         }
         if (wake.signaler) {
             wake.signaler->OnWaited();
+            current = wake.signaler;
             code = OnWake(0, wake.signaler->Id(), wake.signaler->Kind());
+            current = nullptr;
             // The handler may have detached (and destroyed) its own signaler.
             cTcLockGuard guard(lock);
             if (IsAttachedLocked(*wake.signaler))

@@ -38,6 +38,10 @@ protected:
     // 1004: the wait failed. A non-zero result ends the loop.
     virtual tTcStatus OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind);
 
+    // The signaler whose wake-up is being dispatched (several may share an
+    // id); only valid on the loop's thread, inside OnWake.
+    pTcSignaler* CurrentSignaler() const { return current; }
+
     cTcLocker lock; // guards the wait set and the stop request
 
 private:
@@ -55,4 +59,5 @@ private:
     std::array<pollfd, kMaxSignalers> waitFds{};
     std::array<pTcSignaler*, kMaxSignalers> waitSignalers{};
     size_t waitCount = 0;
+    pTcSignaler* current = nullptr;
 };

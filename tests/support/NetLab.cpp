@@ -52,7 +52,14 @@ int NetLab::runInside(int argc, char** argv)
         return -1;
     const std::string self = selfPath();
     const std::string binDir = self.substr(0, self.rfind('/'));
-    std::vector<std::string> args = {TESSRA_NETLAB_SCRIPT, "run", "--cameras", "0", "--bin", binDir, "--", self};
+    std::vector<std::string> args = {TESSRA_NETLAB_SCRIPT, "run", "--cameras", "0", "--bin", binDir};
+    // A test may ask for a host with two adapters on the segment.
+    if (const char* adapters = std::getenv("NETLAB_HOST_ADAPTERS")) {
+        args.emplace_back("--host-adapters");
+        args.emplace_back(adapters);
+    }
+    args.emplace_back("--");
+    args.emplace_back(self);
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
     std::vector<char*> raw;

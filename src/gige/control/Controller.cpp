@@ -35,8 +35,7 @@ cTcGigEController::cTcGigEController(Mode controllerMode, const sockaddr_in* dev
       device(deviceMac),
       observer(lossObserver),
       destination(deviceAddress ? *deviceAddress : TcGvcpEndpoint(INADDR_BROADCAST)),
-      port(deviceAddress && !IsZeroMac(adapterMac) ? cTcPort(PortId, adapterMac, 0)
-                                                   : cTcPort(PortId, 0))
+      port(!IsZeroMac(adapterMac) ? cTcPort(PortId, adapterMac, 0) : cTcPort(PortId, 0))
 {
     SetName("GvCtrler");
     broadcastDestination = destination.sin_addr.s_addr == htonl(INADDR_BROADCAST);

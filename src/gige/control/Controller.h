@@ -39,8 +39,9 @@ public:
         ModeLoaderUnicast = 3, // a loader that answers by unicast: flag 0x80 for 0x01
     };
 
-    // destination nullptr: 255.255.255.255:3956 from an any-address port.
-    // adapterMac all zero (or nullptr): an any-address port.
+    // destination nullptr: 255.255.255.255:3956. adapterMac all zero (or
+    // nullptr): an any-address port; otherwise a port tied to that adapter,
+    // which on Linux also decides where a broadcast leaves.
     cTcGigEController(Mode mode, const sockaddr_in* destination, const gvcp::Mac& device,
                       const uint8_t* adapterMac, pTcGigEPnPObserver* observer);
     ~cTcGigEController() override;

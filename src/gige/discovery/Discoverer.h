@@ -1,0 +1,117 @@
+// The discoverer ("GvDiscoverer"): broadcasts a discovery on every adapter
+// once a second, pings every listed device to know whether it can still be
+// reached by unicast, seeks one device by IP address on request, and keeps
+// one port per adapter up to date as adapters change. Every change goes to
+// its observer as a device event, from the discoverer's thread and without
+// any of its locks held.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/Port.h"
+#include "core/Timer.h"
+#include "core/Worker.h"
+#include "gige/discovery/DeviceMap.h"
+
+enum eTcDeviceEvent : uint32_t {
+    TcDevChangedOther = 0,
+    TcDevLoader = 1,
+    TcDevDetected = 2,       // value: source address (host order)
+    TcDevBack = 3,           // value: source address (host order)
+    TcDevMissing = 4,
+    TcDevNetworkChanged = 5,
+    TcDevPrivilegeChanged = 6, // value: the new privilege
+    TcDevNameChanged = 7,
+    TcDevReachability = 8,   // value: 1 reachable, 0 not
+};
+
+class pTcGigEDiscovererObserver {
+public:
+    virtual ~pTcGigEDiscovererObserver() = default;
+    virtual void OnDeviceEvent(eTcDeviceEvent event, uint32_t uniqueId, uint32_t value) = 0;
+};
+
+class cTcGigEDiscoverer : public pTcWorker {
+public:
+    struct Connection {
+        uint32_t destination = 0xFFFFFFFF; // host order; broadcast when not reachable
+        gvcp::Mac deviceMac;
+        uint8_t adapterMac[kTcMacSize] = {};
+        bool unicastAnswers = false;
+    };
+
+    cTcGigEDiscoverer(pTcGigEDiscovererObserver* observer, bool discoveryEnabled);
+    ~cTcGigEDiscoverer() override;
+
+    // Any thread: look for the device at this address (network order), or
+    // stop looking.
+    tTcStatus Seek(uint32_t address, bool on);
+    // Run a discovery round now.
+    tTcStatus DiscoverNow();
+
+    // Queries, any thread; 6 for an unknown id.
+    tTcStatus SourceAddressOf(uint32_t id, uint32_t& address);
+    tTcStatus ConnectionInfo(uint32_t id, Connection& connection);
+    tTcStatus CopyAnnouncement(uint32_t id, gvcp::DiscoveryInfo& announcement);
+    bool IsReachable(uint32_t id);
+    void SetSessionOpen(uint32_t id, bool open);
+
+protected:
+    tTcStatus OnStart() override;
+    tTcStatus OnStop(tTcStatus code) override;
+    tTcStatus HandleMessage(cTcMessage& message) override;
+    tTcStatus OnSignal(int32_t id) override;
+    tTcStatus OnPort(int32_t id) override;
+    tTcStatus OnError(tTcStatus) override { return 0; } // keeps running
+
+private:
+    enum : int32_t { DiscoveryTimerId = 1001, PortId = 1002, PingTimerId = 1003, SeekTimerId = 1004 };
+    enum : int32_t { MessageDiscover = 1, MessageSeek = 2 };
+
+    using tMacKey = std::array<uint8_t, kTcMacSize>;
+    struct AdapterPort {
+        std::unique_ptr<cTcPort> port;
+        uint16_t addressSum = 0;
+    };
+    struct PendingEvent {
+        eTcDeviceEvent event;
+        uint32_t id;
+        uint32_t value;
+    };
+    using tEvents = std::vector<PendingEvent>;
+
+    void SetUpAdapterPorts(bool rescan);
+    tTcStatus OpenAdapterPort(const sTcAdapter& adapter, AdapterPort& entry, const char* verb);
+    void DiscoveryRound();
+    void PingRound();
+    void SendSeek();
+    void SendThroughAdapters(const sockaddr_in& destination, const uint8_t* bytes, uint32_t size);
+    void OnDiscoveryAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
+                           const sockaddr_in& source, const uint8_t* adapterMac);
+    void OnPingAnswer(const uint8_t* payload, const sockaddr_in& source);
+    void OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
+                      const sockaddr_in& source, const uint8_t* adapterMac);
+    // Under the device map's lock.
+    void TakeAnnouncement(const uint8_t* raw, uint16_t answerId, const sockaddr_in& source,
+                          const uint8_t* adapterMac, bool seeked, tEvents& events);
+    void Deliver(const tEvents& events);
+    uint16_t NextRequestId();
+
+    pTcGigEDiscovererObserver* const observer;
+    const bool discoveryEnabled;
+    cTcGigEDeviceMap devices;
+    std::map<tMacKey, AdapterPort> adapterPorts; // the discoverer's thread only
+    cTcTimer discoveryTimer{DiscoveryTimerId};
+    cTcTimer pingTimer{PingTimerId};
+    cTcTimer seekTimer{SeekTimerId};
+    cTcPort anyPort{PortId, 0};
+    uint8_t buffer[gvcp::kBufferSize] = {};
+    uint16_t requestId = 1;
+    uint32_t pingRound = 0;
+    uint32_t discoveryRound = 1;
+    cTcLocker seekLock;
+    sockaddr_in seekTarget{}; // sin_addr 0: no seek; guarded by seekLock
+};

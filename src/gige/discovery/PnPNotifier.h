@@ -1,0 +1,35 @@
+// The plug-and-play notifier ("GvPnPNotifier"): hands link events to the
+// camera manager on its own thread, one by one, so that application link
+// callbacks never run on the discoverer's thread.
+#pragma once
+
+#include "core/Worker.h"
+
+// Link event kinds as the bus manager raises them.
+enum eTcLinkKind : int32_t {
+    TcLinkKindPlugged = 0,
+    TcLinkKindUnplugged = 1,
+    TcLinkKindLoader = 2,
+};
+
+class pTcLinkObserver {
+public:
+    virtual ~pTcLinkObserver() = default;
+    virtual void OnLinkEvent(eTcLinkKind kind, uint32_t uniqueId) = 0;
+};
+
+class cTcPnPNotifier : public pTcWorker {
+public:
+    explicit cTcPnPNotifier(pTcLinkObserver* observer);
+    ~cTcPnPNotifier() override;
+
+    // Any thread.
+    tTcStatus Notify(eTcLinkKind kind, uint32_t uniqueId);
+
+protected:
+    tTcStatus HandleMessage(cTcMessage& message) override;
+    tTcStatus OnError(tTcStatus) override { return 0; }
+
+private:
+    pTcLinkObserver* const observer;
+};

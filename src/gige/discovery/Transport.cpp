@@ -1,0 +1,220 @@
+#include "gige/discovery/Transport.h"
+
+#include <new>
+
+#include "core/Trace.h"
+
+cTcGigETransport::cTcGigETransport(pTcTransportObserver* transportOwner) : owner(transportOwner) {}
+
+cTcGigETransport::~cTcGigETransport()
+{
+    Stop();
+}
+
+tTcStatus cTcGigETransport::Start(bool discovery)
+{
+    discoverer.reset(new (std::nothrow) cTcGigEDiscoverer(this, discovery));
+    if (!discoverer)
+        return TcIntNoMemory;
+    tTcStatus result = discoverer->Status();
+    if (result == 0)
+        result = discoverer->Start();
+    if (result != 0)
+        discoverer.reset();
+    return result;
+}
+
+void cTcGigETransport::Stop()
+{
+    std::map<uint32_t, Entry> dropped;
+    {
+        cTcLockGuard guard(*this);
+        dropped.swap(entries);
+    }
+    dropped.clear(); // sessions end outside the lock
+    if (discoverer) {
+        discoverer->Stop();
+        discoverer->Wait(0);
+        discoverer.reset();
+    }
+}
+
+std::vector<uint32_t> cTcGigETransport::List(bool reachable)
+{
+    cTcLockGuard guard(*this);
+    std::vector<uint32_t> ids;
+    for (const auto& [id, entry] : entries)
+        if (entry.present && entry.reachable == reachable)
+            ids.push_back(id);
+    return ids;
+}
+
+bool cTcGigETransport::IsPresent(uint32_t id)
+{
+    cTcLockGuard guard(*this);
+    auto found = entries.find(id);
+    return found != entries.end() && found->second.present;
+}
+
+bool cTcGigETransport::IsOpenable(uint32_t id)
+{
+    return IsPresent(id);
+}
+
+bool cTcGigETransport::IsListable(uint32_t id)
+{
+    cTcLockGuard guard(*this);
+    auto found = entries.find(id);
+    return found != entries.end() && found->second.reachable;
+}
+
+tTcStatus cTcGigETransport::NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session)
+{
+    cTcGigEDiscoverer::Connection connection;
+    if (!discoverer || discoverer->ConnectionInfo(id, connection) != 0)
+        return TcErrNotFound;
+    cTcGigESession::Target target;
+    target.device = connection.deviceMac;
+    target.address = connection.destination;
+    std::copy(connection.adapterMac, connection.adapterMac + kTcMacSize, target.adapterMac);
+    sTcAdapter adapter;
+    if (cTcAdapterList::Lookup(connection.adapterMac, adapter) == 0) {
+        target.adapterAddress = adapter.address;
+        target.adapterIndex = adapter.index;
+    }
+    session.reset(new (std::nothrow) cTcGigESession(target, this));
+    if (!session)
+        return TcIntNoMemory;
+    tTcStatus result = session->Status();
+    if (result != 0)
+        session.reset();
+    return result;
+}
+
+tTcStatus cTcGigETransport::CreateSession(uint32_t id, std::unique_ptr<cTcGigESession>& session)
+{
+    {
+        cTcLockGuard guard(*this);
+        auto found = entries.find(id);
+        if (found == entries.end())
+            return TcErrNotFound;
+        if (!found->second.present)
+            return TcErrUnplugged;
+    }
+    return NewSession(id, session);
+}
+
+tTcStatus cTcGigETransport::CreateExclusiveSession(uint32_t id, cTcGigESession*& session)
+{
+    cTcLockGuard guard(*this);
+    auto found = entries.find(id);
+    if (found == entries.end())
+        return TcErrNotFound;
+    if (!found->second.present)
+        return TcErrUnplugged;
+    if (found->second.session)
+        return TcIntAlreadyExists;
+    std::unique_ptr<cTcGigESession> created;
+    if (tTcStatus result = NewSession(id, created); result != 0)
+        return result;
+    session = created.get();
+    found->second.session = std::move(created);
+    discoverer->SetSessionOpen(id, true); // its heartbeat watches the device now
+    return 0;
+}
+
+tTcStatus cTcGigETransport::CloseSession(uint32_t id)
+{
+    std::unique_ptr<cTcGigESession> closing;
+    {
+        cTcLockGuard guard(*this);
+        auto found = entries.find(id);
+        if (found == entries.end())
+            return TcErrNotFound;
+        if (!found->second.session)
+            return TcErrBadSequence;
+        closing = std::move(found->second.session);
+    }
+    if (discoverer)
+        discoverer->SetSessionOpen(id, false);
+    if (closing->IsOpen())
+        closing->Close();
+    return 0; // destroyed here, outside the lock
+}
+
+void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value)
+{
+    eTcTransportEvent raised;
+    uint32_t raisedValue = 0;
+    {
+        cTcLockGuard guard(*this);
+        Entry* entry;
+        try {
+            entry = &entries[id];
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        switch (event) {
+        case TcDevLoader:
+            entry->present = true;
+            raised = TcTrLoader;
+            break;
+        case TcDevDetected:
+            entry->present = true;
+            entry->reachable = false;
+            raised = TcTrDetected;
+            raisedValue = value;
+            break;
+        case TcDevBack:
+            entry->present = true;
+            // What the pings last found; pings pause while a session holds
+            // the device, so a reachable camera would otherwise never be
+            // listed again after it comes back.
+            entry->reachable = discoverer && discoverer->IsReachable(id);
+            if (entry->session)
+                entry->session->OnPresence(true);
+            raised = TcTrBack;
+            raisedValue = value;
+            break;
+        case TcDevMissing:
+            ::Trace("**** Device removed?!?");
+            entry->present = false;
+            if (entry->session)
+                entry->session->OnPresence(false);
+            raised = TcTrGone;
+            break;
+        case TcDevNetworkChanged: {
+            entry->present = true;
+            bool wasReachable = entry->reachable;
+            entry->reachable = discoverer && discoverer->IsReachable(id);
+            if (!entry->reachable)
+                raised = TcTrGone;
+            else if (!wasReachable)
+                raised = TcTrBack;
+            else
+                return;
+            break;
+        }
+        case TcDevPrivilegeChanged:
+            raised = TcTrPrivilege;
+            raisedValue = value != 0 ? 2 : 6;
+            break;
+        case TcDevNameChanged:
+            raised = TcTrNameChanged;
+            break;
+        case TcDevReachability:
+            entry->reachable = value != 0;
+            raised = TcTrReachability;
+            raisedValue = value;
+            break;
+        default:
+            return;
+        }
+    }
+    owner->OnTransportEvent(raised, id, raisedValue);
+}
+
+void cTcGigETransport::OnSessionLost(cTcGigESession& session)
+{
+    owner->OnTransportEvent(TcTrGone, session.UniqueId(), 0);
+}

@@ -1,0 +1,74 @@
+// The GigE transport: the table of known devices with the control session
+// attached to each, fed by the discoverer's device events and by the
+// sessions' loss reports, which it turns into transport events for the bus
+// manager.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/Locker.h"
+#include "gige/control/Session.h"
+#include "gige/discovery/Discoverer.h"
+
+enum eTcTransportEvent : uint32_t {
+    TcTrDetected = 0,     // value: source address
+    TcTrBack = 1,         // value: source address, or 0
+    TcTrGone = 2,
+    TcTrPrivilege = 4,    // value: permitted access, 2 or 6
+    TcTrLoader = 5,
+    TcTrNameChanged = 6,
+    TcTrCameraEvents = 7,
+    TcTrReachability = 8, // value: 1 / 0
+};
+
+class pTcTransportObserver {
+public:
+    virtual ~pTcTransportObserver() = default;
+    // On the discoverer's or a controller's thread, without the transport's lock.
+    virtual void OnTransportEvent(eTcTransportEvent event, uint32_t uniqueId, uint32_t value) = 0;
+};
+
+class cTcGigETransport : public cTcLocker,
+                         private pTcGigEDiscovererObserver,
+                         private pTcGigESessionObserver {
+public:
+    explicit cTcGigETransport(pTcTransportObserver* owner);
+    ~cTcGigETransport() override;
+
+    tTcStatus Start(bool discovery);
+    // Drops every device (their cameras are closed before) and stops discovery.
+    void Stop();
+
+    // Present devices whose reachability matches, in ascending id order.
+    std::vector<uint32_t> List(bool reachable);
+    bool IsPresent(uint32_t id);
+    bool IsOpenable(uint32_t id);
+    bool IsListable(uint32_t id);
+
+    // 6 unknown, 8 not present, 1001 exclusive when one is open already.
+    // An exclusive session stays attached until CloseSession; a
+    // non-exclusive one belongs to the caller.
+    tTcStatus CreateSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
+    tTcStatus CreateExclusiveSession(uint32_t id, cTcGigESession*& session);
+    tTcStatus CloseSession(uint32_t id);
+
+    cTcGigEDiscoverer* Discoverer() { return discoverer.get(); }
+
+private:
+    struct Entry {
+        bool present = false;
+        bool reachable = false;
+        std::unique_ptr<cTcGigESession> session; // the exclusive one
+    };
+
+    void OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value) override;
+    void OnSessionLost(cTcGigESession& session) override;
+    tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
+
+    pTcTransportObserver* const owner;
+    std::map<uint32_t, Entry> entries;
+    std::unique_ptr<cTcGigEDiscoverer> discoverer;
+};

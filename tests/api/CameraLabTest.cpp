@@ -1,0 +1,318 @@
+// Finding, listing, describing and opening simulated cameras through the
+// public interface, in a network lab.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <future>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetLab.h"
+#include "tessra.h"
+
+using namespace std::chrono_literals;
+using tessra::test::NetLab;
+using tessra::test::SimCamera;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+uint32_t IdOf(const SimCamera& camera)
+{
+    unsigned b[6] = {};
+    std::sscanf(camera.mac.c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+    return b[3] << 16 | b[4] << 8 | b[5];
+}
+
+uint32_t AddressOf(const std::string& ip)
+{
+    return inet_addr(ip.c_str()); // network order, as the exports take it
+}
+
+// Link events as a callback sees them.
+struct LinkLog {
+    std::mutex mutex;
+    std::vector<std::pair<eTcLinkEvent, uint32_t>> events;
+    std::vector<std::string> threads;
+
+    static void Callback(void* context, eTcInterface, eTcLinkEvent event, uint32_t id)
+    {
+        auto* log = static_cast<LinkLog*>(context);
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::lock_guard guard(log->mutex);
+        log->events.emplace_back(event, id);
+        log->threads.emplace_back(name);
+    }
+
+    int Count(eTcLinkEvent event, uint32_t id)
+    {
+        std::lock_guard guard(mutex);
+        int count = 0;
+        for (auto& [kind, which] : events)
+            count += kind == event && which == id;
+        return count;
+    }
+
+    bool WaitFor(eTcLinkEvent event, uint32_t id, int count, std::chrono::milliseconds limit)
+    {
+        auto until = Clock::now() + limit;
+        while (Count(event, id) < count) {
+            if (Clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+};
+
+bool WaitForCount(uint32_t count, std::chrono::milliseconds limit)
+{
+    auto until = Clock::now() + limit;
+    while (TcCameraCount() != count) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class CameraLab : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        // Registrations outlive an uninitialisation: the log is ours to end.
+        TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkAdd);
+        TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkRemove);
+        TcUnInitialize();
+    }
+
+    void Initialise(int cameras)
+    {
+        for (int i = 0; i < cameras; ++i)
+            added.push_back(lab.addCamera("cam" + std::to_string(i + 1)));
+        ASSERT_EQ(TcInitialize(), TcErrNone);
+        // Right away: the cameras' add events come a ping later.
+        ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
+        ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkRemove, &links), TcErrNone);
+        ASSERT_TRUE(WaitForCount(static_cast<uint32_t>(cameras), 5s));
+    }
+
+    NetLab lab;
+    std::vector<SimCamera> added;
+    LinkLog links;
+};
+
+} // namespace
+
+TEST_F(CameraLab, ListsThreeCamerasInIdOrderAndDescribesThem)
+{
+    Initialise(3);
+    sTcCameraInfo list[1];
+    uint32_t connected = 0;
+    EXPECT_EQ(TcCameraList(list, 1, &connected), 1u);
+    EXPECT_EQ(connected, 3u);
+    EXPECT_EQ(list[0].UniqueId, IdOf(added[0]));
+    EXPECT_EQ(TcCameraList(list, 1, nullptr), 1u);
+
+    sTcCameraInfo info{};
+    ASSERT_EQ(TcCameraInfo(IdOf(added[1]), &info), TcErrNone);
+    EXPECT_STREQ(info.SerialString, "02-1360A-00002");
+    EXPECT_EQ(info.PartVersion, uint32_t{'A'});
+    EXPECT_EQ(info.PermittedAccess, 6u);
+    EXPECT_EQ(info.InterfaceType, TcInterfaceEthernet);
+    EXPECT_EQ(std::string(info.DisplayName, strnlen(info.DisplayName, 16)), "TS-1360M");
+    EXPECT_EQ(TcCameraInfo(0x777777, &info), TcErrNotFound);
+
+    // Every add event came on the plug-and-play thread.
+    EXPECT_TRUE(links.WaitFor(TcLinkAdd, IdOf(added[2]), 1, 2s));
+    std::lock_guard guard(links.mutex);
+    for (const std::string& thread : links.threads)
+        EXPECT_EQ(thread, "GvPnPNotifier");
+}
+
+TEST_F(CameraLab, UnpluggedCameraIsRemovedOnceAndComesBack)
+{
+    Initialise(1);
+    uint32_t id = IdOf(added[0]);
+    ASSERT_TRUE(links.WaitFor(TcLinkAdd, id, 1, 2s));
+    auto unplugged = Clock::now();
+    lab.control("cam1", "unplug");
+    ASSERT_TRUE(links.WaitFor(TcLinkRemove, id, 1, 8s));
+    auto took = Clock::now() - unplugged;
+    EXPECT_GE(took, 2s);
+    EXPECT_LE(took, 6s);
+    EXPECT_EQ(TcCameraCount(), 0u);
+    sTcCameraInfo info{};
+    EXPECT_EQ(TcCameraInfo(id, &info), TcErrNotFound);
+    lab.control("cam1", "replug");
+    EXPECT_TRUE(links.WaitFor(TcLinkAdd, id, 2, 8s));
+    EXPECT_EQ(links.Count(TcLinkRemove, id), 1);
+    EXPECT_TRUE(WaitForCount(1, 3s));
+}
+
+TEST_F(CameraLab, OpensOnceAsMasterAndAsMonitorUnderForeignControl)
+{
+    Initialise(1);
+    uint32_t id = IdOf(added[0]);
+    hTcCamera camera = nullptr;
+    ASSERT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone);
+    ASSERT_NE(camera, nullptr);
+    hTcCamera second = nullptr;
+    EXPECT_EQ(TcCameraOpen(id, TcAccessMaster, &second), TcErrInternalFault);
+    // The first handle still works: a raw read of the control privilege.
+    uint32_t address = 0x0A00, value = 0, done = 0;
+    EXPECT_EQ(_Tc_Factory_Test_10(camera, 1, &address, &value, &done), TcErrNone);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(TcCameraClose(camera), TcErrNone);
+
+    lab.control("cam1", "take-control");
+    EXPECT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrAccessDenied);
+    EXPECT_EQ(camera, nullptr);
+    ASSERT_EQ(TcCameraOpen(id, TcAccessMonitor, &camera), TcErrNone);
+    uint8_t memory[16] = {};
+    EXPECT_EQ(_Tc_Factory_Test_12(camera, 0x68, 16, memory), TcErrNone);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(memory), 8), "TS-1360M");
+    uint32_t heartbeat = 0x0938, timeout = 9000;
+    EXPECT_EQ(_Tc_Factory_Test_11(camera, 1, &heartbeat, &timeout, nullptr), TcErrForbidden);
+    EXPECT_EQ(TcCameraClose(camera), TcErrNone);
+}
+
+TEST_F(CameraLab, OpenByAddressFindsACameraAndGivesUpOnSilence)
+{
+    Initialise(1);
+    hTcCamera camera = nullptr;
+    ASSERT_EQ(TcCameraOpenByAddr(AddressOf(added[0].ip), TcAccessMaster, &camera), TcErrNone);
+    EXPECT_EQ(TcCameraClose(camera), TcErrNone);
+
+    auto started = Clock::now();
+    EXPECT_EQ(TcCameraOpenByAddr(AddressOf("192.168.77.99"), TcAccessMaster, &camera), TcErrNotFound);
+    EXPECT_GE(Clock::now() - started, 3500ms);
+    sTcCameraInfo info{};
+    EXPECT_EQ(TcCameraInfoByAddr(AddressOf("192.168.77.99"), &info, nullptr), TcErrTimeout);
+}
+
+TEST_F(CameraLab, LostCameraRefusesSettersUntilItIsBack)
+{
+    Initialise(1);
+    uint32_t id = IdOf(added[0]);
+    hTcCamera camera = nullptr;
+    ASSERT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone);
+    EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 100), TcErrNotFound); // no catalogue yet
+    lab.control("cam1", "unplug");
+    ASSERT_TRUE(links.WaitFor(TcLinkRemove, id, 1, 10s));
+    EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 100), TcErrUnplugged);
+    EXPECT_EQ(TcAttrExists(camera, "Anything"), TcErrNone); // every name, while lost
+    lab.control("cam1", "replug");
+    ASSERT_TRUE(links.WaitFor(TcLinkAdd, id, 2, 10s));
+    auto until = Clock::now() + 5s;
+    while (TcAttrUint32Set(camera, "ExposureValue", 100) == TcErrUnplugged && Clock::now() < until)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 100), TcErrNotFound);
+    EXPECT_EQ(TcCameraClose(camera), TcErrNone);
+}
+
+TEST_F(CameraLab, ForeignSubnetCameraIsUnreachableButItsIpSettingsWork)
+{
+    Initialise(0);
+    SimCamera foreign = lab.addCamera("far", "mono", "10.77.0.50/24");
+    uint32_t id = IdOf(foreign);
+    sTcCameraInfo list[4];
+    uint32_t total = 0;
+    auto until = Clock::now() + 6s;
+    while (TcCameraListUnreachable(list, 4, &total) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(total, 1u);
+    EXPECT_EQ(list[0].UniqueId, id);
+    EXPECT_EQ(list[0].PermittedAccess, 2u);
+    EXPECT_EQ(std::string(list[0].SerialString).rfind("02-1360A-", 0), 0u); // from its announcement
+    EXPECT_EQ(TcCameraList(list, 4, &total), 0u);
+    EXPECT_EQ(total, 0u);
+
+    sTcIpSettings settings{};
+    ASSERT_EQ(TcCameraIpSettingsGet(id, &settings), TcErrNone);
+    EXPECT_EQ(settings.CurrentAddress, AddressOf("10.77.0.50"));
+    // Bring it onto the host's subnet.
+    settings.Mode = 1;
+    settings.CurrentAddress = settings.StoredAddress = AddressOf("192.168.77.60");
+    settings.CurrentSubnet = settings.StoredSubnet = AddressOf("255.255.255.0");
+    settings.CurrentGateway = settings.StoredGateway = 0;
+    ASSERT_EQ(TcCameraIpSettingsChange(id, &settings), TcErrNone);
+    until = Clock::now() + 8s;
+    while (TcCameraList(list, 4, &total) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(total, 1u);
+    EXPECT_EQ(list[0].UniqueId, id);
+    EXPECT_EQ(list[0].PermittedAccess, 6u);
+}
+
+namespace {
+
+size_t CountEntries(const char* folder)
+{
+    size_t count = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(CameraLab, UnInitialiseLeavesNoThreadOrSocketBehind)
+{
+    added.push_back(lab.addCamera("cam1"));
+    size_t threads = CountEntries("/proc/self/task");
+    size_t descriptors = CountEntries("/proc/self/fd");
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_TRUE(WaitForCount(1, 5s));
+    hTcCamera camera = nullptr;
+    ASSERT_EQ(TcCameraOpen(IdOf(added[0]), TcAccessMaster, &camera), TcErrNone);
+    EXPECT_GT(CountEntries("/proc/self/task"), threads);
+    TcUnInitialize(); // closes the camera that is still open
+    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
+    EXPECT_NE(lab.control("cam1", "status").find("controller=0.0.0.0:0"), std::string::npos);
+}
+
+TEST_F(CameraLab, ManyThreadsListOpenReadAndCloseWithoutDeadlock)
+{
+    Initialise(2);
+    std::atomic<bool> stop{false};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 10; ++t) {
+        workers.emplace_back([&, t] {
+            uint32_t id = IdOf(added[static_cast<size_t>(t % 2)]);
+            while (!stop) {
+                sTcCameraInfo list[4];
+                TcCameraList(list, 4, nullptr);
+                sTcCameraInfo info{};
+                TcCameraInfo(id, &info);
+                hTcCamera camera = nullptr;
+                if (TcCameraOpen(id, t % 3 == 0 ? TcAccessMonitor : TcAccessMaster, &camera) == TcErrNone) {
+                    ++opened;
+                    uint32_t address = 0x0A00, value = 0;
+                    _Tc_Factory_Test_10(camera, 1, &address, &value, nullptr);
+                    TcCameraClose(camera);
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(20s);
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(opened.load(), 0);
+    EXPECT_EQ(TcCameraCount(), 2u);
+}
