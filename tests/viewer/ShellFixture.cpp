@@ -66,6 +66,11 @@ bool PumpUntil(const std::function<bool()>& done, int limitMs)
 void ShellTest::SetUp()
 {
     ASSERT_EQ(TcInitialize(), TcErrNone);
+    CreateMainWindow();
+}
+
+void ShellTest::CreateMainWindow()
+{
     CMainFrame::SetBoxPresenter(
         [this](QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) {
             boxes.push_back({icon, caption, text});

@@ -33,6 +33,8 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The main window and its camera list, on a started library.
+    void CreateMainWindow();
 
     CListFrame& List() { return *main->ListWindow(); }
     // Clicks a camera list toolbar button and delivers what it posted.

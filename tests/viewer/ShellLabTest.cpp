@@ -1,8 +1,5 @@
-// The viewer shell with simulated cameras on a private lab network.
-//
-// These tests need the library to find the lab's cameras (camera list,
-// link events, open). Until it does, each one stops with a skip that says
-// so; they run in full as soon as discovery works.
+// The viewer shell with simulated cameras on a private lab network: the
+// camera list, link events, the information window, opening and unplugging.
 #include "ShellFixture.h"
 
 #include <QCoreApplication>
@@ -12,6 +9,8 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "ChildFrame.h"
@@ -43,11 +42,11 @@ public:
     std::vector<std::pair<Msg, WParam>> seen;
 };
 
-// Start() skips or fails inside a helper: the test must stop there too.
+// Start() fails inside a helper: the test must stop there too.
 #define START_LAB(...)                                   \
     do {                                                 \
         Start(__VA_ARGS__);                              \
-        if (IsSkipped() || HasFatalFailure())            \
+        if (HasFatalFailure())                           \
             return;                                      \
     } while (false)
 
@@ -60,30 +59,26 @@ class ShellLabTest : public ShellTest {
 protected:
     void SetUp() override {}
 
-    // Adds the cameras, starts the library and the main window once the
-    // library lists them all.
+    // Adds the cameras and starts the library; the main window comes once
+    // the library lists them all, so the list window finds them at creation.
     void Start(const std::vector<std::string>& names)
     {
         for (const std::string& name : names)
             cameras.push_back(lab.addCamera(name));
         ASSERT_EQ(TcInitialize(), TcErrNone);
-        const bool found = PumpUntil([&] { return TcCameraCount() >= names.size(); }, 10000);
-        TcUnInitialize();
-        if (!found)
-            GTEST_SKIP() << "the library does not list the lab's cameras yet (camera discovery)";
-        ShellTest::SetUp();
-        ASSERT_TRUE(PumpUntil([&] { return List().HostItem()->childCount() == static_cast<int>(names.size()) ||
-                                           TcCameraCount() == names.size(); }));
-        // Opened while the library may still be finding them: the listing at
-        // creation and the add events together give every camera once.
-        ASSERT_TRUE(PumpUntil([&] { return List().HostItem()->childCount() == static_cast<int>(names.size()); }));
+        started = true;
+        ASSERT_TRUE(PumpUntil([&] { return TcCameraCount() >= names.size(); }))
+            << "the library does not list the lab's cameras";
+        CreateMainWindow();
+        ASSERT_EQ(List().HostItem()->childCount(), static_cast<int>(names.size()));
         spy = std::make_unique<MessageSpy>(main);
     }
     void TearDown() override
     {
         spy.reset();
-        if (main)
+        if (started)
             ShellTest::TearDown();
+        started = false;
     }
 
     std::uint32_t IdOfItem(int index) { return List().HostItem()->child(index)->data(0, Qt::UserRole).toUInt(); }
@@ -91,6 +86,7 @@ protected:
     tessra::test::NetLab lab;
     std::vector<tessra::test::SimCamera> cameras;
     std::unique_ptr<MessageSpy> spy;
+    bool started = false;
 };
 
 TEST_F(ShellLabTest, TwoCamerasAppearAsSerialAndName)
@@ -142,7 +138,7 @@ TEST_F(ShellLabTest, UnpluggingMovesTheSelectionOnlyWhenTheSelectedCameraGoes)
             if (goneName != name)
                 lab.removeCamera(name);
         }
-        if (HasFatalFailure() || IsSkipped())
+        if (HasFatalFailure())
             return;
     }
 }
@@ -160,18 +156,19 @@ TEST_F(ShellLabTest, ACameraSoughtOnAnotherSubnetIsListedOnlyByItsLinkEvent)
 {
     START_LAB({"cam-a"});
     lab.addCamera("far", "mono", "10.77.0.50/24");
-    // Found by address, yet the list waits for the library's add event.
-    ASSERT_TRUE(PumpUntil([&] {
-        sTcCameraInfo info{};
-        return TcCameraInfoByAddr(Address("10.77.0.50"), &info, nullptr) == TcErrNone;
-    }));
-    // Hold the link event back: the seek alone changes nothing.
-    const int before = List().HostItem()->childCount();
-    QCoreApplication::removePostedEvents(&List(), MessageType(Msg::TcCameraEvent));
+    // Wait for the library without handling window messages, so the far
+    // camera's add event stays queued.
+    sTcCameraInfo info{};
+    for (int i = 0; i < 1000 && TcCameraInfoByAddr(Address("10.77.0.50"), &info, nullptr) != TcErrNone; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(TcCameraInfoByAddr(Address("10.77.0.50"), &info, nullptr), TcErrNone);
+
     List().SeekAddress(Address("10.77.0.50"));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_LE(List().HostItem()->childCount(), before);
+    EXPECT_EQ(List().HostItem()->childCount(), 1); // the seek itself lists nothing
     ASSERT_TRUE(PumpUntil([&] { return List().HostItem()->childCount() == 2; }, 30000));
+    EXPECT_EQ(List().HostItem()->child(1)->data(0, Qt::UserRole).toUInt(), info.UniqueId);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ShellLabTest, InformationWindowShowsTheCameraWithoutOpeningIt)
