@@ -21,7 +21,11 @@ ensure_packages() {
 
 # The packages every build needs.
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config binutils iproute2 util-linux
-                libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tshark)
+                libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tshark
+                qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libtiff-dev)
+
+# What the viewer needs to run without a display (screenshots in the demo).
+VIEWER_RUN_PACKAGES=(xvfb xauth x11-apps imagemagick)
 
 # Runs "$@" in a new, empty network namespace (loopback only, brought up).
 # As root this is a plain network namespace; otherwise a user namespace

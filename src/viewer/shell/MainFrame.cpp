@@ -1,0 +1,556 @@
+#include "MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <new>
+#include <vector>
+
+#include "AboutBox.h"
+#include "ChildFrame.h"
+#include "Icons.h"
+#include "InfoFrame.h"
+#include "ListFrame.h"
+#include "StatusTexts.h"
+#include "ToolPlaceholder.h"
+
+namespace orvisto {
+namespace {
+
+BoxPresenter& Presenter()
+{
+    static BoxPresenter presenter;
+    return presenter;
+}
+
+// The whole of a camera action runs under the wait cursor.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+const char* const kNoMemory = "The following error occured";
+const char* const kOpenFailed = "Failed to open the camera";
+
+} // namespace
+
+CMainFrame::CMainFrame()
+{
+    setObjectName(QStringLiteral("mainframe"));
+    setWindowTitle(QStringLiteral("Orvisto"));
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("mdiclient"));
+    setCentralWidget(mdi_);
+    BuildMenu();
+
+    // One pane over the whole width: prompts and texts, "Ready" otherwise.
+    QStatusBar* bar = statusBar();
+    connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& text) {
+        if (text.isEmpty())
+            bar->showMessage(StringResource(kIdsReady));
+    });
+    bar->showMessage(StringResource(kIdsReady));
+    resize(1024, 768);
+}
+
+CMainFrame::~CMainFrame()
+{
+    for (auto& [id, entry] : cameras_) {
+        if (entry.handle) {
+            TcCameraClose(entry.handle);
+            entry.handle = nullptr;
+        }
+    }
+}
+
+void CMainFrame::BuildMenu()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* saveNext = file->addAction(QStringLiteral("Save next frame"));
+    saveNext->setObjectName(QStringLiteral("saveNextFrame"));
+    saveNext->setStatusTip(QStringLiteral("Save the next good frame of the current camera"));
+    connect(saveNext, &QAction::triggered, this, [this] {
+        PostMessage(this, Msg::WarningReport,
+                    reinterpret_cast<WParam>("Saving the next frame is not available yet."), 0);
+    });
+    file->addSeparator();
+    QAction* about = file->addAction(QStringLiteral("&About ..."));
+    about->setObjectName(QStringLiteral("about"));
+    about->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
+    connect(about, &QAction::triggered, this, &CMainFrame::ShowAboutBox);
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("exit"));
+    exit->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    // "Help" has no command of its own; it opens the About box.
+    QAction* help = menuBar()->addAction(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("help"));
+    connect(help, &QAction::triggered, this, &CMainFrame::ShowAboutBox);
+}
+
+bool CMainFrame::CreateListWindow()
+{
+    auto* list = new (std::nothrow) CListFrame(this);
+    if (!list || !list->Create()) {
+        ShowErrorBox("Failed to create the list window", 0);
+        delete list;
+        return false;
+    }
+    list_ = list;
+    list_->show();
+    list_->update();
+    return true;
+}
+
+const CameraEntry* CMainFrame::Entry(std::uint32_t uniqueId) const
+{
+    auto found = cameras_.find(uniqueId);
+    return found == cameras_.end() ? nullptr : &found->second;
+}
+
+QIcon CMainFrame::Icon(int id) const
+{
+    return WindowIcon(id);
+}
+
+void CMainFrame::SetMessageString(std::uint32_t id)
+{
+    statusBar()->showMessage(StringResource(id));
+}
+
+QString CMainFrame::StatusText() const
+{
+    return statusBar()->currentMessage();
+}
+
+void CMainFrame::SetBoxPresenter(BoxPresenter presenter)
+{
+    Presenter() = std::move(presenter);
+}
+
+void CMainFrame::PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    if (Presenter()) {
+        Presenter()(owner, icon, caption, text);
+        return;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void CMainFrame::ShowErrorBox(const char* text, std::uint32_t code)
+{
+    PresentBox(this, QMessageBox::Warning, QStringLiteral("Error ..."), ErrorBoxText(text, code));
+}
+
+void CMainFrame::ShowWarningBox(const char* text)
+{
+    PresentBox(this, QMessageBox::Information, QStringLiteral("Warning ..."), QString::fromUtf8(text));
+}
+
+void CMainFrame::ShowAboutBox()
+{
+    CAboutBox box(this);
+    box.exec();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    const WindowMessage* message = AsMessage(event);
+    if (!message)
+        return QMainWindow::event(event);
+    const WParam w = message->wParam();
+    const LParam l = message->lParam();
+    switch (message->message()) {
+    case Msg::CameraAction:
+        OnCameraAction(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(l));
+        break;
+    case Msg::CameraRemoval:
+        OnCameraRemoval(static_cast<std::uint32_t>(w));
+        break;
+    case Msg::ChildEvent:
+        OnChildEvent(w, l);
+        break;
+    case Msg::ErrorReport:
+        ShowErrorBox(ParamPointer<const char>(w), static_cast<std::uint32_t>(l));
+        break;
+    case Msg::WarningReport:
+        ShowWarningBox(ParamPointer<const char>(w));
+        break;
+    case Msg::CommandGetHandle: {
+        auto* handle = ParamPointer<hTcCamera>(l);
+        const CameraEntry* entry = Entry(static_cast<std::uint32_t>(w));
+        if (handle)
+            *handle = entry ? entry->handle : nullptr;
+        break;
+    }
+    case Msg::CommandForwarding:
+        OnCommandForwarding(w, ParamPointer<const std::uint32_t>(l));
+        break;
+    default:
+        return QMainWindow::event(event);
+    }
+    return true;
+}
+
+CameraEntry* CMainFrame::FindOrCreateEntry(std::uint32_t uniqueId)
+{
+    auto found = cameras_.find(uniqueId);
+    if (found != cameras_.end()) {
+        if (!found->second.removed)
+            return &found->second;
+        // Its last window is still finishing busy work after an unplug.
+        ShowErrorBox("Failed to get camera's info", TcErrUnplugged);
+        return nullptr;
+    }
+    CameraEntry entry;
+    const eTcError result = TcCameraInfo(uniqueId, &entry.info);
+    if (result != TcErrNone) {
+        ShowErrorBox("Failed to get camera's info", result);
+        return nullptr;
+    }
+    try {
+        return &cameras_.emplace(uniqueId, entry).first->second;
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(kNoMemory, TcErrResources);
+        return nullptr;
+    }
+}
+
+void CMainFrame::OnCameraAction(std::uint32_t uniqueId, std::uint32_t action)
+{
+    WaitCursor wait;
+    CameraEntry* entry = FindOrCreateEntry(uniqueId);
+    if (!entry)
+        return;
+    switch (action) {
+    case kActionInformation:
+        ShowInformation(uniqueId, *entry);
+        break;
+    case kActionAttributes:
+        ShowAttributes(uniqueId, *entry);
+        break;
+    case kActionLiveView:
+        ShowLiveView(uniqueId, *entry);
+        break;
+    case kActionHistogram:
+        ShowHistogram(*entry);
+        break;
+    case kActionEvents:
+        ShowEvents(uniqueId, *entry);
+        break;
+    case kActionExportSetup:
+        ExportSetup(uniqueId, *entry);
+        break;
+    default:
+        break; // the entry exists now; nothing else to do
+    }
+}
+
+eTcError CMainFrame::OpenCamera(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    if (entry.handle)
+        return TcErrNone;
+    hTcCamera handle = nullptr;
+    eTcError result = TcCameraOpen(uniqueId, TcAccessMaster, &handle);
+    if (result == TcErrNone) {
+        entry.handle = handle;
+        entry.openedAsMaster = 1;
+        return result;
+    }
+    if (result == TcErrAccessDenied) {
+        result = TcCameraOpen(uniqueId, TcAccessMonitor, &handle);
+        if (result == TcErrNone) {
+            entry.handle = handle;
+            entry.openedAsMaster = 0;
+        }
+    }
+    return result;
+}
+
+void CMainFrame::ReleaseIfUnused(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    if (entry.attributes || entry.live || entry.events)
+        return;
+    if (entry.handle) {
+        TcCameraClose(entry.handle); // a failed close forgets the handle all the same
+        entry.handle = nullptr;
+    }
+    if (currentCamera_ == uniqueId)
+        currentCamera_ = 0;
+}
+
+void CMainFrame::Activate(CChildFrame* window)
+{
+    if (QMdiArea* area = window->mdiArea())
+        area->setActiveSubWindow(window);
+}
+
+void CMainFrame::ShowInformation(std::uint32_t, CameraEntry& entry)
+{
+    if (entry.information) {
+        Activate(entry.information);
+        return;
+    }
+    auto* window = new (std::nothrow) CInfoFrame(this);
+    if (!window) {
+        ShowErrorBox(kNoMemory, TcErrResources);
+        return;
+    }
+    if (!window->Create(&entry.info)) {
+        delete window;
+        ShowErrorBox("Failed to create the info window", 0);
+        return;
+    }
+    window->Show(Icon(kIconInfo));
+    entry.information = window;
+}
+
+void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    const eTcError opened = OpenCamera(uniqueId, entry);
+    if (opened != TcErrNone) {
+        ShowErrorBox(kOpenFailed, opened);
+        return;
+    }
+    if (entry.attributes) {
+        Activate(entry.attributes);
+        return;
+    }
+    auto* window = new (std::nothrow) CToolPlaceholder(this, "attribute editor");
+    if (!window) {
+        ShowErrorBox(kNoMemory, TcErrResources);
+        return;
+    }
+    if (!window->Create(&entry.info, entry.openedAsMaster ? kKindControls : kKindControlsReadOnly)) {
+        delete window;
+        ShowErrorBox("Failed to create the control window", 0);
+        return;
+    }
+    if (entry.live)
+        PostMessage(window, Msg::CtrlRefresh, 0, 0);
+    window->Show(Icon(kIconAttributes));
+    entry.attributes = window;
+}
+
+void CMainFrame::ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    eTcError result = OpenCamera(uniqueId, entry);
+    if (result != TcErrNone) {
+        ShowErrorBox(kOpenFailed, result);
+        return;
+    }
+    if (entry.live) {
+        Activate(entry.live);
+        return;
+    }
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    result = TcAttrUint32Get(entry.handle, "Width", &width);
+    if (result == TcErrNone)
+        result = TcAttrUint32Get(entry.handle, "Height", &height);
+    if (result != TcErrNone) {
+        ShowErrorBox(kOpenFailed, result);
+        return;
+    }
+    auto* window = new (std::nothrow) CToolPlaceholder(this, "live view");
+    if (!window) {
+        ShowErrorBox(kNoMemory, TcErrResources);
+        return;
+    }
+    if (!window->Create(&entry.info, kKindView)) {
+        delete window;
+        ShowErrorBox("Failed to create the live window", 0);
+        return;
+    }
+    window->Show(Icon(kIconLiveView));
+    entry.live = window;
+    if (entry.attributes)
+        PostMessage(entry.attributes, Msg::CtrlRefresh, 0, 0);
+}
+
+void CMainFrame::ShowHistogram(CameraEntry& entry)
+{
+    if (!entry.live) {
+        ShowErrorBox("You must be streaming from this camera before opening the histogram", 0);
+        return;
+    }
+    if (entry.histogram) {
+        Activate(entry.histogram);
+        return;
+    }
+    auto* window = new (std::nothrow) CToolPlaceholder(this, "histogram");
+    if (!window) {
+        ShowErrorBox(kNoMemory, TcErrResources);
+        return;
+    }
+    if (!window->Create(&entry.info, kKindHistogram)) {
+        delete window;
+        ShowErrorBox("Failed to create the info window", 0);
+        return;
+    }
+    window->Show(Icon(kIconHistogram));
+    entry.histogram = window;
+    SendMessage(entry.live, Msg::LiveHist, 0, PointerParam(window));
+}
+
+void CMainFrame::ShowEvents(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    const eTcError opened = OpenCamera(uniqueId, entry);
+    if (opened != TcErrNone) {
+        ShowErrorBox(kOpenFailed, opened);
+        return;
+    }
+    if (entry.events) {
+        Activate(entry.events);
+        return;
+    }
+    auto* window = new (std::nothrow) CToolPlaceholder(this, "event log");
+    if (!window) {
+        ShowErrorBox(kNoMemory, TcErrResources);
+        return;
+    }
+    if (!window->Create(&entry.info, kKindEvents)) {
+        delete window;
+        ShowErrorBox("Failed to create the events window", 0);
+        return;
+    }
+    window->Show(Icon(kIconEvents));
+    entry.events = window;
+}
+
+void CMainFrame::ExportSetup(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    const eTcError opened = OpenCamera(uniqueId, entry);
+    if (opened != TcErrNone) {
+        ShowErrorBox(kOpenFailed, opened);
+        return;
+    }
+    ShowWarningBox("Exporting the camera setup is not available yet.");
+    ReleaseIfUnused(uniqueId, entry);
+}
+
+void CMainFrame::OnChildEvent(WParam what, LParam argument)
+{
+    if (what == kChildDestroyed) {
+        OnChildDestroyed(ParamPointer<CChildFrame>(argument));
+        return;
+    }
+    if (what == kChildActivated) {
+        currentCamera_ = static_cast<std::uint32_t>(argument);
+        if (list_)
+            list_->SelectCamera(currentCamera_);
+    }
+}
+
+void CMainFrame::OnChildDestroyed(CChildFrame* window)
+{
+    for (auto& [id, entry] : cameras_) {
+        CChildFrame* closeToo = nullptr;
+        if (entry.attributes == window) {
+            entry.attributes = nullptr;
+        } else if (entry.live == window) {
+            entry.live = nullptr;
+            if (entry.attributes)
+                PostMessage(entry.attributes, Msg::CtrlRefresh, 0, 0);
+            closeToo = entry.histogram; // a histogram has nothing to show without its live view
+        } else if (entry.information == window) {
+            entry.information = nullptr;
+        } else if (entry.events == window) {
+            entry.events = nullptr;
+        } else if (entry.histogram == window) {
+            entry.histogram = nullptr;
+            if (entry.live)
+                SendMessage(entry.live, Msg::LiveHist, 0, 0);
+        } else {
+            continue;
+        }
+        const std::uint32_t uniqueId = id;
+        ReleaseIfUnused(uniqueId, entry);
+        // Last, as it comes back here and may erase the entry.
+        if (closeToo)
+            closeToo->DestroyNow();
+        else
+            EraseIfRemoved(uniqueId);
+        return;
+    }
+}
+
+void CMainFrame::EraseIfRemoved(std::uint32_t uniqueId)
+{
+    auto found = cameras_.find(uniqueId);
+    if (found != cameras_.end() && found->second.removed && !found->second.HasWindows())
+        cameras_.erase(found);
+}
+
+void CMainFrame::OnCameraRemoval(std::uint32_t uniqueId)
+{
+    auto found = cameras_.find(uniqueId);
+    if (found == cameras_.end() || found->second.removed)
+        return;
+    // Each close reports back (ChildEvent 10) and releases the camera when
+    // the last window holding it goes; the entry stays in place meanwhile.
+    CameraEntry& entry = found->second;
+    for (CChildFrame* window : {entry.histogram, entry.attributes, entry.live, entry.events}) {
+        if (window)
+            window->RequestClose();
+    }
+    if (entry.information)
+        entry.information->DestroyNow();
+    // A window still busy keeps the entry, marked removed, until it goes;
+    // the camera is released then, so a later reopen works.
+    entry.removed = true;
+    EraseIfRemoved(uniqueId);
+}
+
+void CMainFrame::OnCommandForwarding(WParam code, const std::uint32_t* uniqueId)
+{
+    if (code != 2 || !uniqueId)
+        return;
+    const CameraEntry* entry = Entry(*uniqueId);
+    if (entry && entry->live)
+        entry->live->OnForwardedCommand(PointerParam(uniqueId));
+}
+
+void CMainFrame::CloseToolWindows()
+{
+    std::vector<CameraEntry*> open;
+    for (auto& [id, entry] : cameras_) {
+        if (entry.handle)
+            open.push_back(&entry);
+    }
+    // No frame is drawn once closing begins.
+    for (CameraEntry* entry : open) {
+        if (entry->live)
+            entry->live->hide();
+    }
+    for (CameraEntry* entry : open) {
+        if (entry->live)
+            entry->live->RequestClose();
+        if (entry->histogram)
+            entry->histogram->RequestClose();
+        if (entry->attributes)
+            entry->attributes->RequestClose();
+        if (entry->information)
+            entry->information->DestroyNow();
+        if (entry->events)
+            entry->events->RequestClose();
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CloseToolWindows();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace orvisto

@@ -1,0 +1,117 @@
+// The main window: MDI area, menu and status bar, the table of cameras the
+// viewer has dealt with, and the rules by which cameras are opened for and
+// released by their tool windows.
+#pragma once
+
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include <tessra.h>
+
+#include "Messages.h"
+
+class QMdiArea;
+
+namespace orvisto {
+
+class CChildFrame;
+class CListFrame;
+
+struct CameraEntry {
+    hTcCamera handle = nullptr;
+    sTcCameraInfo info{};       // tool windows point into this copy
+    std::uint8_t openedAsMaster = 0;
+    CChildFrame* live = nullptr;
+    CChildFrame* information = nullptr;
+    CChildFrame* histogram = nullptr;
+    CChildFrame* attributes = nullptr;
+    CChildFrame* events = nullptr;
+    // The camera was unplugged while a window of it was busy: the entry goes
+    // when that window does.
+    bool removed = false;
+
+    bool HasWindows() const { return live || information || histogram || attributes || events; }
+};
+
+// Action codes of "CameraAction" (the camera list's command ids).
+inline constexpr std::uint32_t kActionExportSetup = 1;
+inline constexpr std::uint32_t kActionEvents = 2;
+inline constexpr std::uint32_t kActionInformation = 10;
+inline constexpr std::uint32_t kActionAttributes = 11;
+inline constexpr std::uint32_t kActionLiveView = 12;
+inline constexpr std::uint32_t kActionHistogram = 13;
+
+// How a box is shown; tests replace it to look at boxes without a modal loop.
+using BoxPresenter =
+    std::function<void(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)>;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    CMainFrame();
+    // Closes every camera still open.
+    ~CMainFrame() override;
+
+    // Start-up step: the camera list window. False (after the error box)
+    // when it cannot be created.
+    bool CreateListWindow();
+
+    QMdiArea* MdiArea() const { return mdi_; }
+    CListFrame* ListWindow() const { return list_; }
+    const CameraEntry* Entry(std::uint32_t uniqueId) const;
+    std::size_t EntryCount() const { return cameras_.size(); }
+    std::uint32_t CurrentCamera() const { return currentCamera_; }
+    QIcon Icon(int id) const;
+
+    // The status bar shows the text of a string table id.
+    void SetMessageString(std::uint32_t id);
+    QString StatusText() const;
+
+    void ShowErrorBox(const char* text, std::uint32_t code);
+    void ShowWarningBox(const char* text);
+    void ShowAboutBox();
+    // Closes every open camera's tool windows (exit, end of session).
+    void CloseToolWindows();
+
+    static void SetBoxPresenter(BoxPresenter presenter);
+    static void PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu();
+    void OnCameraAction(std::uint32_t uniqueId, std::uint32_t action);
+    void OnChildEvent(WParam what, LParam argument);
+    void OnChildDestroyed(CChildFrame* window);
+    void EraseIfRemoved(std::uint32_t uniqueId);
+    void OnCameraRemoval(std::uint32_t uniqueId);
+    void OnCommandForwarding(WParam code, const std::uint32_t* uniqueId);
+
+    CameraEntry* FindOrCreateEntry(std::uint32_t uniqueId);
+    // Opens as master, or as monitor when another host has control.
+    eTcError OpenCamera(std::uint32_t uniqueId, CameraEntry& entry);
+    // Closes the camera unless a window that holds it is still open.
+    void ReleaseIfUnused(std::uint32_t uniqueId, CameraEntry& entry);
+    static void Activate(CChildFrame* window);
+
+    void ShowInformation(std::uint32_t uniqueId, CameraEntry& entry);
+    void ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry);
+    void ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry);
+    void ShowHistogram(CameraEntry& entry);
+    void ShowEvents(std::uint32_t uniqueId, CameraEntry& entry);
+    void ExportSetup(std::uint32_t uniqueId, CameraEntry& entry);
+
+    QMdiArea* mdi_ = nullptr;
+    CListFrame* list_ = nullptr;
+    std::map<std::uint32_t, CameraEntry> cameras_;
+    std::uint32_t currentCamera_ = 0;
+};
+
+} // namespace orvisto

@@ -1,0 +1,58 @@
+#include "OrvistoApp.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include "Icons.h"
+#include "MainFrame.h"
+#include "Messages.h"
+
+namespace orvisto {
+
+COrvistoApp::COrvistoApp(Initializer initialize) : initialize_(std::move(initialize)) {}
+
+COrvistoApp::~COrvistoApp()
+{
+    if (initialized_)
+        ExitInstance(0);
+}
+
+bool COrvistoApp::InitInstance()
+{
+    RegisterMessages();
+    if (initialize_() != TcErrNone) {
+        CMainFrame::PresentBox(nullptr, QMessageBox::Critical, QStringLiteral("Error!"),
+                               QStringLiteral("The Corvane API failed to be initialised!"));
+        return false;
+    }
+    initialized_ = true;
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+
+    main_ = new CMainFrame;
+    main_->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(main_, &QObject::destroyed, [this] { main_ = nullptr; });
+    main_->setWindowIcon(WindowIcon(kIconMain));
+    main_->showNormal();
+    main_->update();
+    // The session ends: close the tool windows and let it end.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, main_,
+                         [this](QSessionManager&) { main_->CloseToolWindows(); });
+    }
+    main_->CreateListWindow();
+    return true;
+}
+
+int COrvistoApp::ExitInstance(int code)
+{
+    delete main_; // closes every camera still open
+    main_ = nullptr;
+    if (initialized_) {
+        TcUnInitialize();
+        initialized_ = false;
+    }
+    return code;
+}
+
+} // namespace orvisto
