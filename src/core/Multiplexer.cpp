@@ -79,14 +79,19 @@ tTcStatus pTcMultiplexer::Run()
         Wake wake = WaitOnce();
         {
             cTcLockGuard guard(lock);
+            // Detached while we waited: the wake-up belongs to nobody now.
+            bool orphaned = wake.signaler && !IsAttachedLocked(*wake.signaler);
+            // Consume the wake-up before looking at the stop flag: a Stop that
+            // fires after this leaves its firing for the next wait, one that
+            // fired before has set the flag already.
+            if (wake.signaler && !orphaned)
+                wake.signaler->OnWaited();
             if (stopRequested)
                 break;
-            // Detached while we waited: the wake-up belongs to nobody now.
-            if (wake.signaler && !IsAttachedLocked(*wake.signaler))
+            if (orphaned)
                 continue;
         }
         if (wake.signaler) {
-            wake.signaler->OnWaited();
             current = wake.signaler;
             code = OnWake(0, wake.signaler->Id(), wake.signaler->Kind());
             current = nullptr;

@@ -239,3 +239,17 @@ TEST(Looper, KickWakesAndStopEnds)
     ASSERT_EQ(looper.Stop(), 0u);
     EXPECT_EQ(looper.Wait(5000), 0u);
 }
+
+TEST(Worker, StopRacingWithMessagesAlwaysEndsTheThread)
+{
+    // A stop that fires while the loop is taking a message's wake-up must
+    // not be swallowed with it.
+    for (int round = 0; round < 300; ++round) {
+        CountingWorker worker;
+        ASSERT_EQ(worker.Start(), 0u);
+        for (int i = 0; i < 3; ++i)
+            worker.Post(new cTcMessage(10, 0));
+        worker.Stop();
+        ASSERT_EQ(worker.Wait(10000), 0u) << "round " << round;
+    }
+}
