@@ -118,12 +118,19 @@ eTcError TcCameraClose(hTcCamera camera)
 eTcError TcCameraEventCallbackRegister(hTcCamera camera, TcCameraEventCallback callback,
                                        void* context)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) -> tTcStatus {
-        if (!held.IsConnected())
-            return TcErrUnplugged;
-        cTcCameraManager& manager = TcLibrary().Manager();
-        cTcLockGuard guard(manager);
-        return manager.RegisterEventCallback(held.UniqueId(), camera, callback, context);
+    cTcCameraHold hold(camera);
+    if (hold.Refusal() != TcErrNone)
+        return hold.Refusal();
+    tTcStatus connected = TcLockedCall(hold.Camera(), [](pTcCamera& held) -> tTcStatus {
+        return held.IsConnected() ? 0 : TcErrUnplugged;
+    });
+    if (connected != 0)
+        return TcFold(connected);
+    // The manager lock only after the camera lock is released: the manager
+    // takes camera locks itself.
+    uint32_t uniqueId = hold.Camera().UniqueId();
+    return TcManagerCall([&](cTcCameraManager& manager) {
+        return manager.RegisterEventCallback(uniqueId, camera, callback, context);
     });
 }
 

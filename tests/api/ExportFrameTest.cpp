@@ -163,3 +163,19 @@ TEST_F(Initialised, RawAccessLimitsAreCheckedBeforeSending)
     uint8_t reply[TC_RAW_REPLY_SIZE];
     EXPECT_EQ(_Tc_Factory_Test_100(handle, &command, nullptr, reply), TcErrBadParameter);
 }
+
+namespace {
+
+void IgnoreEvents(void*, hTcCamera, const sTcCameraEvent*, uint32_t) {}
+
+} // namespace
+
+TEST_F(Initialised, CameraEventCallbacksRegisterPerCamera)
+{
+    hTcCamera handle = camera.Register();
+    EXPECT_EQ(TcCameraEventCallbackUnRegister(handle, &IgnoreEvents), TcErrNotFound); // no list yet
+    EXPECT_EQ(TcCameraEventCallbackRegister(handle, &IgnoreEvents, nullptr), TcErrNone);
+    EXPECT_EQ(TcCameraEventCallbackRegister(handle, &IgnoreEvents, this), TcErrNone); // kept once
+    EXPECT_EQ(TcCameraEventCallbackUnRegister(handle, &IgnoreEvents), TcErrNone);
+    EXPECT_EQ(TcCameraEventCallbackUnRegister(handle, &IgnoreEvents), TcErrNotFound); // list gone
+}
