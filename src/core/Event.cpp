@@ -26,12 +26,6 @@ uint32_t cTcEvent::Value() const
     return value;
 }
 
-bool cTcEvent::IsSet() const
-{
-    std::lock_guard guard(mutex);
-    return signalled;
-}
-
 tTcStatus cTcEvent::Wait(uint32_t timeout, uint32_t* valueOut)
 {
     std::unique_lock guard(mutex);

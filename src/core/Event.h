@@ -15,7 +15,6 @@ public:
     tTcStatus Set(uint32_t value = 0);
     tTcStatus Reset();
     uint32_t Value() const;
-    bool IsSet() const;
 
     // 0 and the stored value once set; 17 when the timeout (ms, 0 = without
     // limit) passes first.

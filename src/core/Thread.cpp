@@ -53,7 +53,6 @@ void* pTcThread::Body(void* self)
 {
     auto* thread = static_cast<pTcThread*>(self);
     currentThread = thread;
-    thread->threadId = pthread_self();
     pthread_setname_np(pthread_self(), thread->name);
     tTcStatus code = thread->Run();
     thread->exitCode = code;
@@ -85,7 +84,6 @@ void pTcThread::JoinLocked()
 {
     pthread_join(handle, nullptr);
     started = false;
-    threadId = pthread_t{};
 }
 
 tTcStatus pTcThread::Stop()

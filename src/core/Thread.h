@@ -54,7 +54,6 @@ private:
     std::mutex joinMutex;        // serialises Start, Wait and the join
     std::atomic<bool> started{false};
     pthread_t handle{};
-    std::atomic<pthread_t> threadId{};
     cTcEvent ended;
     std::atomic<tTcStatus> exitCode{0};
 };

@@ -182,41 +182,40 @@ tTcStatus cTcGigEController::CustomCommand(uint16_t code, uint16_t answerCode, u
                                            uint8_t* answer, uint32_t answerCapacity,
                                            uint32_t* answerLength, uint16_t* gvcpStatus)
 {
-    auto* command = new (std::nothrow) sTcGigECommand;
-    if (!command)
-        return TcIntNoMemory;
-    command->kind = eTcCommandKind::Custom;
-    command->command = code;
-    command->answer = answerCode;
-    command->flags = flags;
-    command->answerBuffer = answer;
-    command->answerCapacity = answerCapacity;
-    try {
-        command->payload.assign(payload, payload + payloadLength);
-    } catch (const std::bad_alloc&) {
-        delete command;
-        return TcIntNoMemory;
-    }
+    auto fill = [&](sTcGigECommand& command) {
+        command.kind = eTcCommandKind::Custom;
+        command.command = code;
+        command.answer = answerCode;
+        command.flags = flags;
+        command.answerBuffer = answer;
+        command.answerCapacity = answerCapacity;
+        try {
+            command.payload.assign(payload, payload + payloadLength);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    };
     if (answerCode == 0) {
+        // Nobody waits: the controller owns the record.
+        auto* command = new (std::nothrow) sTcGigECommand;
+        if (!command || !fill(*command)) {
+            delete command;
+            return TcIntNoMemory;
+        }
         tTcStatus result = Submit(command, false);
         if (result != 0)
             delete command;
         return result;
     }
-    cTcEvent done;
-    command->done = &done;
-    tTcStatus result = Submit(command, true);
-    if (result == TcErrCancelled || result == TcIntNoMemory) {
-        if (!done.IsSet()) { // refused before queueing
-            delete command;
-            return result;
-        }
-    }
+    sTcGigECommand command;
+    if (!fill(command))
+        return TcIntNoMemory;
+    tTcStatus result = Submit(command);
     if (answerLength)
-        *answerLength = command->answerLength;
+        *answerLength = command.answerLength;
     if (gvcpStatus)
-        *gvcpStatus = command->status;
-    delete command;
+        *gvcpStatus = command.status;
     return result;
 }
 

@@ -516,6 +516,17 @@ void cTcGigEDiscoverer::OnSeekAnswer(const gvcp::AckHeader& header, const uint8_
     Deliver(events);
 }
 
+void cTcGigEDiscoverer::StoreAnnouncement(sTcDeviceRecord& record, const uint8_t* raw,
+                                          const gvcp::DiscoveryInfo& info, uint16_t sum,
+                                          const sockaddr_in& source)
+{
+    record.source = source;
+    record.deviceMac = info.mac;
+    record.announceSum = sum;
+    std::memcpy(record.announceRaw, raw, gvcp::kDiscoveryAnswerSize);
+    record.announce = info;
+}
+
 void cTcGigEDiscoverer::TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
                                          const sockaddr_in& source, const uint8_t* adapterMac,
                                          bool seeked, tEvents& events)
@@ -534,11 +545,7 @@ void cTcGigEDiscoverer::TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
         record->seeked = seeked;
         record->listed = true;
         record->lastAnswerId = answerId;
-        record->source = source;
-        record->deviceMac = info.mac;
-        record->announceSum = sum;
-        std::memcpy(record->announceRaw, raw, gvcp::kDiscoveryAnswerSize);
-        record->announce = info;
+        StoreAnnouncement(*record, raw, info, sum, source);
         ::Trace("Device %u detected", id);
         events.push_back({TcDevDetected, id, sourceAddress});
     } else if (answerId != record->lastAnswerId) {
@@ -550,18 +557,11 @@ void cTcGigEDiscoverer::TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
                                         : std::strcmp(info.userName, record->announce.userName) != 0
                                             ? TcDevNameChanged
                                             : TcDevChangedOther;
-                record->announceSum = sum;
-                std::memcpy(record->announceRaw, raw, gvcp::kDiscoveryAnswerSize);
-                record->announce = info;
-                record->source = source;
+                StoreAnnouncement(*record, raw, info, sum, source);
                 events.push_back({change, id, 0});
             }
         } else {
-            record->source = source;
-            record->deviceMac = info.mac;
-            record->announceSum = sum;
-            std::memcpy(record->announceRaw, raw, gvcp::kDiscoveryAnswerSize);
-            record->announce = info;
+            StoreAnnouncement(*record, raw, info, sum, source);
             ::Trace("Device %u is back", id);
             events.push_back({TcDevBack, id, sourceAddress});
         }

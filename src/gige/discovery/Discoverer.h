@@ -103,6 +103,9 @@ private:
     void OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                       const sockaddr_in& source, const uint8_t* adapterMac);
     // Under the device map's lock.
+    static void StoreAnnouncement(sTcDeviceRecord& record, const uint8_t* raw,
+                                  const gvcp::DiscoveryInfo& info, uint16_t sum,
+                                  const sockaddr_in& source);
     void TakeAnnouncement(const uint8_t* raw, uint16_t answerId, const sockaddr_in& source,
                           const uint8_t* adapterMac, bool seeked, tEvents& events);
     void Deliver(const tEvents& events);

@@ -95,15 +95,24 @@ tTcStatus cTcGigETransport::NewSession(uint32_t id, std::unique_ptr<cTcGigESessi
     return result;
 }
 
+tTcStatus cTcGigETransport::PresentEntryLocked(uint32_t id, Entry*& entry)
+{
+    auto found = entries.find(id);
+    if (found == entries.end())
+        return TcErrNotFound;
+    if (!found->second.present)
+        return TcErrUnplugged;
+    entry = &found->second;
+    return 0;
+}
+
 tTcStatus cTcGigETransport::CreateSession(uint32_t id, std::unique_ptr<cTcGigESession>& session)
 {
     {
         cTcLockGuard guard(*this);
-        auto found = entries.find(id);
-        if (found == entries.end())
-            return TcErrNotFound;
-        if (!found->second.present)
-            return TcErrUnplugged;
+        Entry* entry = nullptr;
+        if (tTcStatus result = PresentEntryLocked(id, entry); result != 0)
+            return result;
     }
     return NewSession(id, session);
 }
@@ -111,18 +120,16 @@ tTcStatus cTcGigETransport::CreateSession(uint32_t id, std::unique_ptr<cTcGigESe
 tTcStatus cTcGigETransport::CreateExclusiveSession(uint32_t id, cTcGigESession*& session)
 {
     cTcLockGuard guard(*this);
-    auto found = entries.find(id);
-    if (found == entries.end())
-        return TcErrNotFound;
-    if (!found->second.present)
-        return TcErrUnplugged;
-    if (found->second.session)
+    Entry* entry = nullptr;
+    if (tTcStatus result = PresentEntryLocked(id, entry); result != 0)
+        return result;
+    if (entry->session)
         return TcIntAlreadyExists;
     std::unique_ptr<cTcGigESession> created;
     if (tTcStatus result = NewSession(id, created); result != 0)
         return result;
     session = created.get();
-    found->second.session = std::move(created);
+    entry->session = std::move(created);
     discoverer->SetSessionOpen(id, true); // its heartbeat watches the device now
     return 0;
 }

@@ -70,6 +70,8 @@ private:
     tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
     template <class Test>
     bool EntryIs(uint32_t id, Test&& test);
+    // 6 unknown, 8 not present; under the lock.
+    tTcStatus PresentEntryLocked(uint32_t id, Entry*& entry);
 
     pTcTransportObserver* const owner;
     std::map<uint32_t, Entry> entries;
