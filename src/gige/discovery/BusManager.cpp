@@ -239,21 +239,18 @@ tTcStatus cTcGigEBusManager::OpenCameraByAddress(uint32_t address, pTcCamera*& c
 
 tTcStatus cTcGigEBusManager::CloseCamera(uint32_t id)
 {
-    std::unique_ptr<cTcGigECamera> closing;
+    cTcLockGuard guard(tableLock);
+    auto found = cameras.find(id);
+    if (found == cameras.end() || !found->second.camera)
+        return TcErrNotFound;
+    std::unique_ptr<cTcGigECamera> closing = std::move(found->second.camera);
     {
-        cTcLockGuard guard(tableLock);
-        auto found = cameras.find(id);
-        if (found == cameras.end() || !found->second.camera)
-            return TcErrNotFound;
-        closing = std::move(found->second.camera);
-        {
-            cTcLockGuard cameraGuard(*closing);
-            if (closing->IsOpen())
-                closing->QueueClear();
-        }
-        closing.reset(); // before its session goes
-        transport.CloseSession(id);
+        cTcLockGuard cameraGuard(*closing);
+        if (closing->IsOpen())
+            closing->QueueClear();
     }
+    closing.reset(); // before its session goes
+    transport.CloseSession(id);
     return 0;
 }
 
