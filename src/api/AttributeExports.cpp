@@ -32,12 +32,19 @@ tTcStatus CopyWhole(const std::string& text, char* buffer, uint32_t bufferSize, 
     return 0;
 }
 
+// A buffer of size 0 may be null: the call then only reports the size.
+const void* SizedBuffer(const char* buffer, uint32_t bufferSize)
+{
+    return bufferSize == 0 ? "" : buffer;
+}
+
 // Answers 0 for "yes", the given code for "no", else the folded failure.
 template <class Query>
-eTcError YesOrNo(hTcCamera camera, eTcError no, Query&& query)
+eTcError YesOrNo(hTcCamera camera, const char* name, eTcError no, Query&& query)
 {
     bool yes = false;
-    eTcError result = TcCameraCall(camera, [&](pTcCamera& held) { return query(held, yes); });
+    eTcError result =
+        TcCameraCall(camera, {name}, [&](pTcCamera& held) { return query(held, yes); });
     if (result != TcErrNone)
         return result;
     return yes ? TcErrNone : no;
@@ -49,7 +56,8 @@ extern "C" {
 
 eTcError TcAttrList(hTcCamera camera, const char* const** list, uint32_t* length)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrList(*list, *length); });
+    return TcCameraCall(camera, {list, length},
+                        [&](pTcCamera& held) { return held.AttrList(*list, *length); });
 }
 
 eTcError TcAttrExists(hTcCamera camera, const char* name)
@@ -58,6 +66,8 @@ eTcError TcAttrExists(hTcCamera camera, const char* name)
     cTcCameraHold hold(camera);
     if (hold.Refusal() != TcErrNone)
         return hold.Refusal();
+    if (!name)
+        return TcErrBadParameter;
     tTcStatus exists = TcLockedCall(hold.Camera(), [&](pTcCamera& held) -> tTcStatus {
         return held.AttrExists(name) ? 0 : TcErrNotFound;
     });
@@ -66,25 +76,26 @@ eTcError TcAttrExists(hTcCamera camera, const char* name)
 
 eTcError TcAttrInfo(hTcCamera camera, const char* name, sTcAttrInfo* info)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrInfo(name, *info); });
+    return TcCameraCall(camera, {name, info},
+                        [&](pTcCamera& held) { return held.AttrInfo(name, *info); });
 }
 
 eTcError TcAttrIsAvailable(hTcCamera camera, const char* name)
 {
-    return YesOrNo(camera, TcErrUnavailable,
+    return YesOrNo(camera, name, TcErrUnavailable,
                    [&](pTcCamera& held, bool& yes) { return held.AttrIsAvailable(name, yes); });
 }
 
 eTcError TcAttrIsValid(hTcCamera camera, const char* name)
 {
-    return YesOrNo(camera, TcErrOutOfRange,
+    return YesOrNo(camera, name, TcErrOutOfRange,
                    [&](pTcCamera& held, bool& yes) { return held.AttrIsValid(name, yes); });
 }
 
 eTcError TcAttrRangeEnum(hTcCamera camera, const char* name, char* buffer, uint32_t bufferSize,
                          uint32_t* size)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) {
+    return TcCameraCall(camera, {name, SizedBuffer(buffer, bufferSize)}, [&](pTcCamera& held) {
         std::string text;
         tTcStatus result = held.AttrRangeEnum(name, text);
         return result != 0 ? result : CopyWhole(text, buffer, bufferSize, size);
@@ -93,25 +104,25 @@ eTcError TcAttrRangeEnum(hTcCamera camera, const char* name, char* buffer, uint3
 
 eTcError TcAttrRangeUint32(hTcCamera camera, const char* name, uint32_t* min, uint32_t* max)
 {
-    return TcCameraCall(camera,
+    return TcCameraCall(camera, {name, min, max},
                         [&](pTcCamera& held) { return held.AttrRangeUint32(name, *min, *max); });
 }
 
 eTcError TcAttrRangeFloat32(hTcCamera camera, const char* name, float* min, float* max)
 {
-    return TcCameraCall(camera,
+    return TcCameraCall(camera, {name, min, max},
                         [&](pTcCamera& held) { return held.AttrRangeFloat32(name, *min, *max); });
 }
 
 eTcError TcCommandRun(hTcCamera camera, const char* name)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.CommandRun(name); });
+    return TcCameraCall(camera, {name}, [&](pTcCamera& held) { return held.CommandRun(name); });
 }
 
 eTcError TcAttrStringGet(hTcCamera camera, const char* name, char* buffer, uint32_t bufferSize,
                          uint32_t* size)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) {
+    return TcCameraCall(camera, {name, SizedBuffer(buffer, bufferSize)}, [&](pTcCamera& held) {
         std::string text;
         tTcStatus result = held.AttrEnumGet(name, text);
         return result != 0 ? result : CopyCut(text, buffer, bufferSize, size);
@@ -120,7 +131,8 @@ eTcError TcAttrStringGet(hTcCamera camera, const char* name, char* buffer, uint3
 
 eTcError TcAttrStringSet(hTcCamera camera, const char* name, const char* value)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrEnumSet(name, value); });
+    return TcCameraCall(camera, {name, value},
+                        [&](pTcCamera& held) { return held.AttrEnumSet(name, value); });
 }
 
 // One entry point each with the string calls.
@@ -131,22 +143,26 @@ eTcError TcAttrEnumSet(hTcCamera, const char*, const char*)
 
 eTcError TcAttrUint32Get(hTcCamera camera, const char* name, uint32_t* value)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrUint32Get(name, *value); });
+    return TcCameraCall(camera, {name, value},
+                        [&](pTcCamera& held) { return held.AttrUint32Get(name, *value); });
 }
 
 eTcError TcAttrUint32Set(hTcCamera camera, const char* name, uint32_t value)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrUint32Set(name, value); });
+    return TcCameraCall(camera, {name},
+                        [&](pTcCamera& held) { return held.AttrUint32Set(name, value); });
 }
 
 eTcError TcAttrFloat32Get(hTcCamera camera, const char* name, float* value)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrFloat32Get(name, *value); });
+    return TcCameraCall(camera, {name, value},
+                        [&](pTcCamera& held) { return held.AttrFloat32Get(name, *value); });
 }
 
 eTcError TcAttrFloat32Set(hTcCamera camera, const char* name, float value)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.AttrFloat32Set(name, value); });
+    return TcCameraCall(camera, {name},
+                        [&](pTcCamera& held) { return held.AttrFloat32Set(name, value); });
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 // across the export boundary: an allocation failure becomes 1003.
 #pragma once
 
+#include <initializer_list>
 #include <new>
 
 #include "api/Library.h"
@@ -45,5 +46,19 @@ eTcError TcCameraCall(hTcCamera handle, Operation&& operation)
     cTcCameraHold hold(handle);
     if (hold.Refusal() != TcErrNone)
         return hold.Refusal();
+    return TcFold(TcLockedCall(hold.Camera(), operation));
+}
+
+// The same for an export with pointer arguments it cannot do without: after
+// the refusals, 4 when one of them is null.
+template <class Operation>
+eTcError TcCameraCall(hTcCamera handle, std::initializer_list<const void*> needed,
+                      Operation&& operation)
+{
+    cTcCameraHold hold(handle);
+    if (hold.Refusal() != TcErrNone)
+        return hold.Refusal();
+    if (!TcAllPresent(needed))
+        return TcErrBadParameter;
     return TcFold(TcLockedCall(hold.Camera(), operation));
 }

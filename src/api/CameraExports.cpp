@@ -22,35 +22,44 @@ uint32_t ListCameras(sTcCameraInfo* list, uint32_t length, uint32_t* connected, 
     return filled;
 }
 
-// Steps 3 to 5 of an open, once the camera object exists.
-eTcError FinishOpen(pTcCamera* camera, eTcAccess access, hTcCamera* handle)
+// Steps 3 to 5 of an open, once the camera object exists. An open that
+// ends while the library stops closes what it made and hands out nothing.
+tTcStatus FinishOpen(cTcCameraManager& manager, pTcCamera& camera, eTcAccess access,
+                     hTcCamera& handle)
 {
     cTcLibrary& library = TcLibrary();
-    uint32_t uniqueId = camera->UniqueId();
-    tTcStatus result = TcLockedCall(*camera, [&](pTcCamera& opened) { return opened.Open(access); });
+    uint32_t uniqueId = camera.UniqueId();
+    tTcStatus result = TcLockedCall(camera, [&](pTcCamera& opened) { return opened.Open(access); });
+    hTcCamera added = nullptr;
     if (result == 0) {
         cTcLockGuard guard(library.Handles());
-        result = library.Handles().Add(uniqueId, camera);
+        result = library.Handles().Add(uniqueId, &camera);
         if (result == 0)
-            *handle = library.Handles().HandleOf(uniqueId);
+            added = library.Handles().HandleOf(uniqueId);
     }
     if (result != 0) {
-        cTcLockGuard guard(library.Manager());
-        library.Manager().ReleaseCamera(uniqueId);
-        *handle = nullptr;
+        manager.ReleaseCamera(uniqueId); // its session closes with it
+        handle = nullptr;
+        return result;
     }
-    return TcFold(result);
+    if (!library.IsReady()) {
+        library.CloseCamera(added);
+        handle = nullptr;
+        return TcErrBadSequence;
+    }
+    handle = added;
+    return 0;
 }
 
 template <class Create>
 eTcError OpenCamera(eTcAccess access, hTcCamera* handle, Create&& create)
 {
-    pTcCamera* camera = nullptr;
-    tTcStatus result = TcManagerCallInternal(
-        [&](cTcCameraManager& manager) { return create(manager, camera); });
-    if (result != 0)
-        return TcFold(result);
-    return FinishOpen(camera, access, handle);
+    return TcManagerCall({handle}, [&](cTcCameraManager& manager) -> tTcStatus {
+        pTcCamera* camera = nullptr;
+        if (tTcStatus result = create(manager, camera); result != 0)
+            return result;
+        return FinishOpen(manager, *camera, access, *handle);
+    });
 }
 
 } // namespace
@@ -77,14 +86,14 @@ uint32_t TcCameraListUnreachable(sTcCameraInfo* list, uint32_t length, uint32_t*
 
 eTcError TcCameraInfo(uint32_t uniqueId, sTcCameraInfo* info)
 {
-    return TcManagerCall(
-        [&](cTcCameraManager& manager) { return manager.Info(uniqueId, *info); });
+    return TcManagerCall({info},
+                         [&](cTcCameraManager& manager) { return manager.Info(uniqueId, *info); });
 }
 
 eTcError TcCameraInfoByAddr(uint32_t address, sTcCameraInfo* info, sTcIpSettings* ipSettings)
 {
     uint32_t uniqueId = 0;
-    eTcError result = TcManagerCall([&](cTcCameraManager& manager) {
+    eTcError result = TcManagerCall({info}, [&](cTcCameraManager& manager) {
         tTcStatus found = manager.FindByAddress(address, uniqueId);
         return found != 0 ? found : manager.Info(uniqueId, *info);
     });
@@ -109,8 +118,10 @@ eTcError TcCameraOpenByAddr(uint32_t address, eTcAccess access, hTcCamera* camer
 
 eTcError TcCameraClose(hTcCamera camera)
 {
+    // Admitted, so that UnInitialize never stops the bus manager under it.
     cTcLibrary& library = TcLibrary();
-    if (!library.IsReady())
+    cTcLibrary::Admission admission(library);
+    if (!admission.Admitted())
         return TcErrBadSequence;
     return TcFold(library.CloseCamera(camera));
 }
@@ -121,17 +132,18 @@ eTcError TcCameraEventCallbackRegister(hTcCamera camera, TcCameraEventCallback c
     cTcCameraHold hold(camera);
     if (hold.Refusal() != TcErrNone)
         return hold.Refusal();
+    if (!callback)
+        return TcErrBadParameter;
     tTcStatus connected = TcLockedCall(hold.Camera(), [](pTcCamera& held) -> tTcStatus {
         return held.IsConnected() ? 0 : TcErrUnplugged;
     });
     if (connected != 0)
         return TcFold(connected);
-    // The manager lock only after the camera lock is released: the manager
-    // takes camera locks itself.
+    // The callback table only after the camera lock is released: deliveries
+    // take camera locks from inside callbacks.
     uint32_t uniqueId = hold.Camera().UniqueId();
-    return TcManagerCall([&](cTcCameraManager& manager) {
-        return manager.RegisterEventCallback(uniqueId, camera, callback, context);
-    });
+    return TcFold(
+        TcLibrary().Manager().RegisterEventCallback(uniqueId, camera, callback, context));
 }
 
 eTcError TcCameraEventCallbackUnRegister(hTcCamera camera, TcCameraEventCallback callback)
@@ -139,10 +151,10 @@ eTcError TcCameraEventCallbackUnRegister(hTcCamera camera, TcCameraEventCallback
     cTcCameraHold hold(camera);
     if (hold.Refusal() != TcErrNone)
         return hold.Refusal();
+    if (!callback)
+        return TcErrBadParameter;
     uint32_t uniqueId = hold.Camera().UniqueId();
-    return TcManagerCall([&](cTcCameraManager& manager) {
-        return manager.UnRegisterEventCallback(uniqueId, callback);
-    });
+    return TcFold(TcLibrary().Manager().UnRegisterEventCallback(uniqueId, callback));
 }
 
 } // extern "C"

@@ -26,6 +26,11 @@ tTcStatus cTcCameraManager::Start(bool discovery)
     return 0;
 }
 
+void cTcCameraManager::AbortWaits()
+{
+    busManager->AbortWaits();
+}
+
 tTcStatus cTcCameraManager::Stop()
 {
     busManager->Stop();
@@ -67,6 +72,12 @@ tTcStatus cTcCameraManager::CreateCameraByAddress(uint32_t address, pTcCamera*& 
 tTcStatus cTcCameraManager::ReleaseCamera(uint32_t uniqueId)
 {
     return busManager->CloseCamera(uniqueId);
+}
+
+tTcStatus cTcCameraManager::CreateTemporarySession(uint32_t uniqueId,
+                                                   std::unique_ptr<cTcGigESession>& session)
+{
+    return busManager->CreateTemporarySession(uniqueId, session);
 }
 
 // ---- Link callbacks --------------------------------------------------------

@@ -1,7 +1,9 @@
 // The library's single entry into the set of cameras: answers the list and
 // description calls from the bus manager's records, creates and releases
 // camera objects for open and close, and keeps the application's callback
-// tables. The exports hold the manager lock around every operation.
+// tables. Every operation is safe from any thread: the bus manager guards
+// its tables and the callback tables have their own lock, so no caller holds
+// a lock of the manager while it waits for a camera.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +25,8 @@ public:
     ~cTcCameraManager() override;
 
     tTcStatus Start(bool discovery);
+    // Cuts waits for cameras short (seeks by address) before a Stop.
+    void AbortWaits();
     tTcStatus Stop();
 
     // Number of present cameras, reachable (unreachable false) or not.
@@ -37,6 +41,8 @@ public:
     tTcStatus CreateCamera(uint32_t uniqueId, pTcCamera*& camera);
     tTcStatus CreateCameraByAddress(uint32_t address, pTcCamera*& camera);
     tTcStatus ReleaseCamera(uint32_t uniqueId);
+    // A session of the caller's own, for a short job on the camera.
+    tTcStatus CreateTemporarySession(uint32_t uniqueId, std::unique_ptr<cTcGigESession>& session);
 
     // Event 2 selects the remove table, 3 the loader table, any other the add
     // table. A second registration keeps the first context.

@@ -22,12 +22,13 @@ eTcError TcCaptureEnd(hTcCamera camera)
 
 eTcError TcCaptureQuery(hTcCamera camera, uint32_t* isStarted)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) { return held.CaptureQuery(*isStarted); });
+    return TcCameraCall(camera, {isStarted},
+                        [&](pTcCamera& held) { return held.CaptureQuery(*isStarted); });
 }
 
 eTcError TcCaptureQueueFrame(hTcCamera camera, sTcFrame* frame, TcFrameDoneCallback callback)
 {
-    return TcCameraCall(camera,
+    return TcCameraCall(camera, {frame},
                         [&](pTcCamera& held) { return held.QueueFrame(frame, callback); });
 }
 
@@ -41,6 +42,8 @@ eTcError TcCaptureWaitForFrameDone(hTcCamera camera, sTcFrame* frame, uint32_t t
     cTcCameraHold hold(camera);
     if (hold.Refusal() != TcErrNone)
         return hold.Refusal();
+    if (!frame)
+        return TcErrBadParameter;
     // Only the frame callback thread completes frames: it cannot wait for one.
     if (hold.Camera().IsFrameCallbackThread()) {
         Report("Deadlock!  You cannot call this Tessra function from your frame callback.");

@@ -1,13 +1,17 @@
 // Reading and changing a camera's IP configuration. A camera this process
-// has open is asked through its own session; any other through a temporary
-// camera object, so this also works for a camera on a foreign subnet.
+// has open is asked through its own session; any other through a session of
+// the caller's own, so this also works for a camera on a foreign subnet and
+// for several callers at once.
+#include <arpa/inet.h>
+
 #include "api/CameraCall.h"
 #include "api/GigECamera.h"
+#include "api/ManagerCall.h"
 
 namespace {
 
 // Runs the operation on the open camera of this id under its camera lock;
-// false when the id has no open handle.
+// false when the id has no open handle, or its handle is being closed.
 template <class Operation>
 bool OnOpenCamera(uint32_t uniqueId, tTcStatus& result, Operation&& operation)
 {
@@ -20,10 +24,8 @@ bool OnOpenCamera(uint32_t uniqueId, tTcStatus& result, Operation&& operation)
     if (!handle)
         return false;
     cTcCameraHold hold(handle);
-    if (hold.Refusal() != TcErrNone) {
-        result = hold.Refusal();
-        return true;
-    }
+    if (hold.Refusal() != TcErrNone)
+        return false;
     result = TcLockedCall(hold.Camera(), [&](pTcCamera& camera) -> tTcStatus {
         auto* gige = dynamic_cast<cTcGigECamera*>(&camera);
         return gige ? operation(*gige) : TcErrWrongType;
@@ -31,32 +33,52 @@ bool OnOpenCamera(uint32_t uniqueId, tTcStatus& result, Operation&& operation)
     return true;
 }
 
-// Creates a camera object for the id, opens it with the access word, runs
-// the operation, closes and releases it again.
+// Opens a session of the caller's own with the access word, runs the
+// operation and closes it again.
 template <class Operation>
-tTcStatus OnTemporaryCamera(uint32_t uniqueId, uint32_t access, Operation&& operation)
+tTcStatus OnTemporaryCamera(cTcCameraManager& manager, uint32_t uniqueId, uint32_t access,
+                            Operation&& operation)
 {
-    cTcCameraManager& manager = TcLibrary().Manager();
-    pTcCamera* camera = nullptr;
-    {
-        cTcLockGuard guard(manager);
-        if (tTcStatus created = manager.CreateCamera(uniqueId, camera); created != 0)
-            return created;
-    }
-    tTcStatus result = TcLockedCall(*camera, [&](pTcCamera& held) -> tTcStatus {
-        auto* gige = dynamic_cast<cTcGigECamera*>(&held);
-        if (!gige)
-            return TcErrWrongType;
-        tTcStatus opened = gige->Open(access);
-        if (opened != 0)
+    std::unique_ptr<cTcGigESession> session;
+    if (tTcStatus created = manager.CreateTemporarySession(uniqueId, session); created != 0)
+        return created;
+    cTcGigECamera camera(*session, uniqueId);
+    return TcLockedCall(camera, [&](pTcCamera&) -> tTcStatus {
+        if (tTcStatus opened = camera.Open(access); opened != 0)
             return opened;
-        tTcStatus done = operation(*gige);
-        gige->Close();
+        tTcStatus done = operation(camera);
+        camera.Close();
         return done;
     });
-    cTcLockGuard guard(manager);
-    manager.ReleaseCamera(uniqueId);
-    return result;
+}
+
+bool IsContiguousMask(uint32_t mask)
+{
+    uint32_t hostBits = ~mask;
+    return (hostBits & (hostBits + 1)) == 0;
+}
+
+// An address a camera could never be reached at on this subnet.
+bool IsUnusableAddress(uint32_t address, uint32_t mask)
+{
+    uint32_t hostBits = ~mask;
+    bool subnetBroadcast = hostBits != 0 && (address & hostBits) == hostBits;
+    return address == 0 || (address >> 24) == 127 || (address >> 28) == 0xE || subnetBroadcast;
+}
+
+constexpr uint32_t kModeStoredAddress = 1;
+
+// With the stored-address mode the camera would take these on its next
+// start and might never be reachable again: refuse them before sending.
+tTcStatus CheckStoredSettings(const sTcIpSettings& settings)
+{
+    if (!(settings.Mode & kModeStoredAddress))
+        return 0;
+    uint32_t mask = ntohl(settings.StoredSubnet);
+    uint32_t address = ntohl(settings.StoredAddress);
+    if (!IsContiguousMask(mask) || IsUnusableAddress(address, mask))
+        return TcErrBadParameter;
+    return 0;
 }
 
 } // namespace
@@ -65,35 +87,33 @@ extern "C" {
 
 eTcError TcCameraIpSettingsGet(uint32_t uniqueId, sTcIpSettings* settings)
 {
-    if (!settings)
-        return TcErrBadParameter;
-    if (!TcLibrary().IsReady())
-        return TcErrBadSequence;
-    *settings = sTcIpSettings{};
-    auto read = [&](cTcGigECamera& camera) { return camera.Session().IpSettingsGet(*settings); };
-    tTcStatus result = 0;
-    if (!OnOpenCamera(uniqueId, result, read))
-        result = OnTemporaryCamera(uniqueId, kTcAccessBare | kTcAccessNoCatalogue, read);
-    return TcFold(result);
+    return TcManagerCall({settings}, [&](cTcCameraManager& manager) -> tTcStatus {
+        *settings = sTcIpSettings{};
+        auto read = [&](cTcGigECamera& camera) { return camera.Session().IpSettingsGet(*settings); };
+        tTcStatus result = 0;
+        if (!OnOpenCamera(uniqueId, result, read))
+            result = OnTemporaryCamera(manager, uniqueId, kTcAccessBare | kTcAccessNoCatalogue, read);
+        return result;
+    });
 }
 
 eTcError TcCameraIpSettingsChange(uint32_t uniqueId, const sTcIpSettings* settings)
 {
-    if (!settings)
-        return TcErrBadParameter;
-    if (!TcLibrary().IsReady())
-        return TcErrBadSequence;
-    {
-        cTcHandleMap& handles = TcLibrary().Handles();
-        cTcLockGuard guard(handles);
-        if (handles.HandleOf(uniqueId))
-            return TcErrBadSequence; // not while this process has it open
-    }
-    tTcStatus result = OnTemporaryCamera(
-        uniqueId, TcAccessMonitor | kTcAccessNoCatalogue,
-        [&](cTcGigECamera& camera) { return camera.Session().IpSettingsChange(*settings); });
-    // The camera may take its new address before it answers.
-    return result == TcErrUnplugged ? TcErrNone : TcFold(result);
+    return TcManagerCall({settings}, [&](cTcCameraManager& manager) -> tTcStatus {
+        if (tTcStatus refused = CheckStoredSettings(*settings); refused != 0)
+            return refused;
+        {
+            cTcHandleMap& handles = TcLibrary().Handles();
+            cTcLockGuard guard(handles);
+            if (handles.HandleOf(uniqueId))
+                return TcErrBadSequence; // not while this process has it open
+        }
+        tTcStatus result = OnTemporaryCamera(
+            manager, uniqueId, TcAccessMonitor | kTcAccessNoCatalogue,
+            [&](cTcGigECamera& camera) { return camera.Session().IpSettingsChange(*settings); });
+        // The camera may take its new address before it answers.
+        return result == TcErrUnplugged ? 0 : result;
+    });
 }
 
 } // extern "C"

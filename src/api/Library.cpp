@@ -40,9 +40,36 @@ tTcStatus cTcLibrary::Initialize(bool discovery)
     if (result == 0)
         result = manager.Start(discovery);
     initResult = result;
-    ready.store(result == 0, std::memory_order_release);
+    {
+        std::lock_guard admission(admissionMutex);
+        ready.store(result == 0, std::memory_order_release);
+    }
     attempted = true;
     return result;
+}
+
+cTcLibrary::Admission::Admission(cTcLibrary& owner) : library(owner)
+{
+    std::lock_guard guard(library.admissionMutex);
+    if (!library.IsReady())
+        return;
+    ++library.admitted;
+    admitted = true;
+}
+
+cTcLibrary::Admission::~Admission()
+{
+    if (!admitted)
+        return;
+    std::lock_guard guard(library.admissionMutex);
+    if (--library.admitted == 0)
+        library.admittedLeft.notify_all();
+}
+
+void cTcLibrary::WaitForAdmittedCalls()
+{
+    std::unique_lock guard(admissionMutex);
+    admittedLeft.wait(guard, [this] { return admitted == 0; });
 }
 
 void cTcLibrary::UnInitialize()
@@ -50,14 +77,19 @@ void cTcLibrary::UnInitialize()
     std::lock_guard guard(stateMutex);
     if (!attempted)
         return;
-    // New calls see the library as stopped; calls already inside finish
-    // before their camera closes.
-    ready.store(false, std::memory_order_release);
-    CloseAllCameras();
-    if (manager.Status() == 0 && initResult == 0) {
-        cTcLockGuard managerGuard(manager);
-        initResult = manager.Stop();
+    // New calls see the library as stopped. Opens and seeks already inside
+    // finish first (a seek is cut short), so no camera object is freed under
+    // them and no handle appears after the close below.
+    {
+        std::lock_guard admission(admissionMutex);
+        ready.store(false, std::memory_order_release);
     }
+    if (manager.Status() == 0 && initResult == 0)
+        manager.AbortWaits();
+    WaitForAdmittedCalls();
+    CloseAllCameras();
+    if (manager.Status() == 0 && initResult == 0)
+        initResult = manager.Stop();
     if (librarySocket >= 0)
         close(librarySocket);
     librarySocket = -1;
@@ -117,8 +149,6 @@ tTcStatus cTcLibrary::CloseCamera(hTcCamera handle)
         cTcLockGuard guard(*camera);
         camera->Close();
     }
-    uint32_t uniqueId = camera->UniqueId();
-    cTcLockGuard guard(manager);
-    manager.ReleaseCamera(uniqueId);
+    manager.ReleaseCamera(camera->UniqueId());
     return 0;
 }

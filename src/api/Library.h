@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "api/CameraManager.h"
@@ -20,6 +21,22 @@ public:
     void UnInitialize();
     bool IsReady() const { return ready.load(std::memory_order_acquire); }
 
+    // A call that may create camera objects, sessions or wait on the network
+    // is admitted while the library is ready; UnInitialize waits until every
+    // admitted call has left before it closes cameras and stops.
+    class Admission {
+    public:
+        explicit Admission(cTcLibrary& library);
+        ~Admission();
+        Admission(const Admission&) = delete;
+        Admission& operator=(const Admission&) = delete;
+        bool Admitted() const { return admitted; }
+
+    private:
+        cTcLibrary& library;
+        bool admitted = false;
+    };
+
     cTcCameraManager& Manager() { return manager; }
     cTcHandleMap& Handles() { return handles; }
 
@@ -28,10 +45,14 @@ public:
 
 private:
     void CloseAllCameras();
+    void WaitForAdmittedCalls();
 
     std::mutex stateMutex; // one Initialize or UnInitialize at a time
     bool attempted = false;
     std::atomic<bool> ready{false};
+    std::mutex admissionMutex; // guards ready's changes and admitted
+    std::condition_variable admittedLeft;
+    uint32_t admitted = 0;
     tTcStatus initResult = 0;
     int librarySocket = -1;
     cTcCameraManager manager;

@@ -7,8 +7,10 @@ extern "C" {
 
 void TcVersion(uint32_t* major, uint32_t* minor)
 {
-    *major = TC_VERSION_MAJOR;
-    *minor = TC_VERSION_MINOR;
+    if (major)
+        *major = TC_VERSION_MAJOR;
+    if (minor)
+        *minor = TC_VERSION_MINOR;
 }
 
 eTcError TcInitialize(void)
@@ -26,18 +28,25 @@ void TcUnInitialize(void)
     TcLibrary().UnInitialize();
 }
 
+// The callback tables guard themselves and are not admitted calls: an
+// unregister that waits for a delivery holds nothing the delivered callback
+// may need, whatever export it calls.
 eTcError TcLinkCallbackRegister(TcLinkCallback callback, eTcLinkEvent event, void* context)
 {
-    return TcManagerCall([&](cTcCameraManager& manager) {
-        return manager.RegisterLinkCallback(event, callback, context);
-    });
+    if (!TcLibrary().IsReady())
+        return TcErrBadSequence;
+    if (!callback)
+        return TcErrBadParameter;
+    return TcFold(TcLibrary().Manager().RegisterLinkCallback(event, callback, context));
 }
 
 eTcError TcLinkCallbackUnRegister(TcLinkCallback callback, eTcLinkEvent event)
 {
-    return TcManagerCall([&](cTcCameraManager& manager) {
-        return manager.UnRegisterLinkCallback(event, callback);
-    });
+    if (!TcLibrary().IsReady())
+        return TcErrBadSequence;
+    if (!callback)
+        return TcErrBadParameter;
+    return TcFold(TcLibrary().Manager().UnRegisterLinkCallback(event, callback));
 }
 
 } // extern "C"

@@ -16,7 +16,7 @@ extern "C" {
 eTcError _Tc_Factory_Test_10(hTcCamera camera, uint32_t count, const uint32_t* addresses,
                              uint32_t* values, uint32_t* done)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) -> tTcStatus {
+    return TcCameraCall(camera, {addresses, values}, [&](pTcCamera& held) -> tTcStatus {
         if (count == 0 || count > kMaxReadRegisters)
             return TcErrBadParameter;
         uint32_t answered = 0;
@@ -30,7 +30,7 @@ eTcError _Tc_Factory_Test_10(hTcCamera camera, uint32_t count, const uint32_t* a
 eTcError _Tc_Factory_Test_11(hTcCamera camera, uint32_t count, const uint32_t* addresses,
                              const uint32_t* values, uint32_t* done)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) -> tTcStatus {
+    return TcCameraCall(camera, {addresses, values}, [&](pTcCamera& held) -> tTcStatus {
         if (count == 0 || count > kMaxWriteRegisters)
             return TcErrBadParameter;
         uint32_t written = 0;
@@ -43,7 +43,7 @@ eTcError _Tc_Factory_Test_11(hTcCamera camera, uint32_t count, const uint32_t* a
 
 eTcError _Tc_Factory_Test_12(hTcCamera camera, uint32_t address, uint32_t length, void* buffer)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) -> tTcStatus {
+    return TcCameraCall(camera, {buffer}, [&](pTcCamera& held) -> tTcStatus {
         if (length > kMaxMemoryLength)
             return TcIntLength;
         return held.ReadMemory(address, buffer, length);
@@ -53,7 +53,7 @@ eTcError _Tc_Factory_Test_12(hTcCamera camera, uint32_t address, uint32_t length
 eTcError _Tc_Factory_Test_13(hTcCamera camera, uint32_t address, uint32_t length,
                              const void* buffer, uint32_t)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) -> tTcStatus {
+    return TcCameraCall(camera, {buffer}, [&](pTcCamera& held) -> tTcStatus {
         if (length > kMaxMemoryLength)
             return TcIntLength;
         return held.WriteMemory(address, buffer, length);
@@ -63,8 +63,10 @@ eTcError _Tc_Factory_Test_13(hTcCamera camera, uint32_t address, uint32_t length
 eTcError _Tc_Factory_Test_100(hTcCamera camera, const sTcRawCommand* command,
                               uint32_t* answerStatus, void* reply)
 {
-    return TcCameraCall(camera, [&](pTcCamera& held) -> tTcStatus {
+    return TcCameraCall(camera, {command, reply}, [&](pTcCamera& held) -> tTcStatus {
         if (command->PayloadLength > kMaxRawPayload)
+            return TcErrBadParameter;
+        if (command->PayloadLength > 0 && !command->Payload)
             return TcErrBadParameter;
         return held.SendRawCommand(*command, answerStatus, reply);
     });

@@ -1,6 +1,7 @@
 #include "gige/discovery/BusManager.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -48,6 +49,11 @@ cTcGigEBusManager::~cTcGigEBusManager()
 
 tTcStatus cTcGigEBusManager::Start(bool discovery)
 {
+    stopping = false;
+    {
+        std::lock_guard guard(seekMutex);
+        seeksAborted = false;
+    }
     notifier.reset(new (std::nothrow) cTcPnPNotifier(linkObserver));
     if (!notifier)
         return TcIntNoMemory;
@@ -59,24 +65,34 @@ tTcStatus cTcGigEBusManager::Start(bool discovery)
     return result;
 }
 
+void cTcGigEBusManager::AbortWaits()
+{
+    std::lock_guard guard(seekMutex);
+    seeksAborted = true;
+    seekChanged.notify_all();
+}
+
 void cTcGigEBusManager::Stop()
 {
+    AbortWaits();
+    stopping = true; // no new descriptions
     std::vector<uint32_t> open;
     {
-        cTcLockGuard guard(tableLock);
+        std::lock_guard guard(tableMutex);
         for (const auto& [id, record] : cameras)
             if (record.camera)
                 open.push_back(id);
     }
     for (uint32_t id : open)
         CloseCamera(id);
+    jobs.JoinAll();
     if (notifier) {
         notifier->Stop();
         notifier->Wait(0);
         notifier.reset();
     }
     transport.Stop();
-    cTcLockGuard guard(tableLock);
+    std::lock_guard guard(tableMutex);
     cameras.clear();
 }
 
@@ -89,13 +105,33 @@ cTcGigEBusManager::CameraRecord* cTcGigEBusManager::Record(uint32_t id)
     }
 }
 
+cTcGigEBusManager::CameraRecord* cTcGigEBusManager::Find(uint32_t id)
+{
+    auto found = cameras.find(id);
+    return found == cameras.end() ? nullptr : &found->second;
+}
+
 // ---- Lists and descriptions ------------------------------------------------
+
+bool cTcGigEBusManager::DescribedAndListable(uint32_t id, sTcCameraInfo* info)
+{
+    std::lock_guard guard(tableMutex);
+    CameraRecord* record = Find(id);
+    if (!record || !record->described)
+        return false;
+    if (info)
+        *info = record->info;
+    return true;
+}
 
 tTcStatus cTcGigEBusManager::CameraCount(uint32_t which, uint32_t& count)
 {
     if (which > 1)
         return TcErrInternalFault;
-    count = static_cast<uint32_t>(transport.List(which == 0).size());
+    count = 0;
+    for (uint32_t id : transport.List(which == 0))
+        if (which == 1 || DescribedAndListable(id, nullptr))
+            ++count;
     return 0;
 }
 
@@ -105,40 +141,93 @@ tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity,
     if (which > 1)
         return TcErrInternalFault;
     std::vector<uint32_t> ids = transport.List(which == 0);
-    total = static_cast<uint32_t>(ids.size());
+    total = 0;
     listed = 0;
-    for (size_t i = 0; i < ids.size() && listed < capacity; ++i) {
-        if (CameraInfo(ids[i], infos[listed]) == 0)
-            ++listed;
-        else
-            --total; // its description cannot be had
+    for (uint32_t id : ids) {
+        sTcCameraInfo info{};
+        // Never waits for a camera: one still being described is listed
+        // once its add event is due.
+        bool describable = which == 0 ? DescribedAndListable(id, &info)
+                                      : FillFromAnnouncement(id, info) == 0;
+        if (!describable)
+            continue;
+        ++total;
+        if (listed < capacity)
+            infos[listed++] = info;
     }
     return 0;
 }
 
 tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
 {
-    cTcLockGuard guard(tableLock);
-    auto found = cameras.find(id);
-    if (found == cameras.end() || !transport.IsPresent(id))
+    std::unique_lock lock(tableMutex);
+    if (!Find(id) || !transport.IsPresent(id))
         return TcErrNotFound;
-    if (found->second.info.UniqueId == 0) {
-        if (tTcStatus result = FillInfo(id, found->second.info); result != 0)
+    bool reachable = transport.Discoverer() && transport.Discoverer()->IsReachable(id);
+    if (reachable) {
+        if (tTcStatus result = DescribeNow(lock, id); result != 0)
+            return result;
+    } else if (CameraRecord* record = Find(id); record && !record->described) {
+        if (tTcStatus result = FillFromAnnouncement(id, record->info); result != 0)
             return result;
     }
-    info = found->second.info;
+    CameraRecord* record = Find(id);
+    if (!record)
+        return TcErrNotFound;
+    info = record->info;
     return 0;
 }
 
-tTcStatus cTcGigEBusManager::FillInfo(uint32_t id, sTcCameraInfo& info)
+tTcStatus cTcGigEBusManager::DescribeNow(std::unique_lock<std::mutex>& lock, uint32_t id)
 {
-    sTcCameraInfo filled{};
-    tTcStatus result = transport.Discoverer() && transport.Discoverer()->IsReachable(id)
-                           ? FillFromDevice(id, filled)
-                           : FillFromAnnouncement(id, filled);
-    if (result == 0)
-        info = filled;
+    // Another thread may be at it already: its answer serves us too.
+    described.wait(lock, [&] {
+        CameraRecord* record = Find(id);
+        return !record || !record->describing;
+    });
+    CameraRecord* record = Find(id);
+    if (!record)
+        return TcErrNotFound;
+    if (record->described)
+        return 0;
+    record->describing = true;
+    lock.unlock();
+    sTcCameraInfo info{};
+    tTcStatus result = FillFromDevice(id, info);
+    CommitDescription(id, result, info);
+    lock.lock();
     return result;
+}
+
+void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
+{
+    if (record.described || record.describing || stopping)
+        return;
+    record.describing = true;
+    tTcStatus started = jobs.Run("GvDescriber", [this, id] {
+        sTcCameraInfo info{};
+        tTcStatus result = FillFromDevice(id, info);
+        CommitDescription(id, result, info);
+        if (result == 0)
+            NotifyPlugged(id);
+    });
+    if (started != 0)
+        record.describing = false; // the next event or call tries again
+}
+
+void cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info)
+{
+    {
+        std::lock_guard guard(tableMutex);
+        if (CameraRecord* record = Find(id)) {
+            record->describing = false;
+            if (result == 0) {
+                record->info = info;
+                record->described = true;
+            }
+        }
+    }
+    described.notify_all();
 }
 
 tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
@@ -204,26 +293,40 @@ tTcStatus cTcGigEBusManager::FillFromAnnouncement(uint32_t id, sTcCameraInfo& in
 
 tTcStatus cTcGigEBusManager::OpenCamera(uint32_t id, pTcCamera*& camera)
 {
-    cTcLockGuard guard(tableLock);
-    if (!transport.IsOpenable(id))
-        return TcErrNotFound;
-    CameraRecord* record = Record(id);
-    if (!record)
-        return TcIntNoMemory;
-    if (record->camera)
-        return TcIntAlreadyExists;
-    cTcGigESession* session = nullptr;
-    if (tTcStatus result = transport.CreateExclusiveSession(id, session); result != 0)
-        return result;
-    record->camera.reset(new (std::nothrow) cTcGigECamera(*session, id));
-    if (!record->camera || record->camera->Status() != 0) {
-        tTcStatus result = record->camera ? record->camera->Status() : TcIntNoMemory;
-        record->camera.reset();
-        transport.CloseSession(id);
-        return result;
+    // A device discovery has seen but not pinged yet would get a broadcast
+    // session without control: wait for the first verdict.
+    if (cTcGigEDiscoverer* discoverer = transport.Discoverer())
+        discoverer->WaitReachabilityKnown(id, kReachabilityWait);
+    CameraRecord* record = nullptr;
+    {
+        std::lock_guard guard(tableMutex);
+        if (!transport.IsOpenable(id))
+            return TcErrNotFound;
+        record = Record(id);
+        if (!record)
+            return TcIntNoMemory;
+        if (record->camera || record->busy)
+            return TcIntAlreadyExists;
+        record->busy = true; // records are only erased by Stop, after closes
     }
-    camera = record->camera.get();
-    return 0;
+    cTcGigESession* session = nullptr;
+    tTcStatus result = transport.CreateExclusiveSession(id, session);
+    std::unique_ptr<cTcGigECamera> created;
+    if (result == 0) {
+        created.reset(new (std::nothrow) cTcGigECamera(*session, id));
+        result = created ? created->Status() : TcIntNoMemory;
+        if (result != 0) {
+            created.reset();
+            transport.CloseSession(id);
+        }
+    }
+    std::lock_guard guard(tableMutex);
+    record->busy = false;
+    if (result == 0) {
+        camera = created.get();
+        record->camera = std::move(created);
+    }
+    return result;
 }
 
 tTcStatus cTcGigEBusManager::OpenCameraByAddress(uint32_t address, pTcCamera*& camera)
@@ -239,11 +342,16 @@ tTcStatus cTcGigEBusManager::OpenCameraByAddress(uint32_t address, pTcCamera*& c
 
 tTcStatus cTcGigEBusManager::CloseCamera(uint32_t id)
 {
-    cTcLockGuard guard(tableLock);
-    auto found = cameras.find(id);
-    if (found == cameras.end() || !found->second.camera)
-        return TcErrNotFound;
-    std::unique_ptr<cTcGigECamera> closing = std::move(found->second.camera);
+    CameraRecord* record = nullptr;
+    std::unique_ptr<cTcGigECamera> closing;
+    {
+        std::lock_guard guard(tableMutex);
+        record = Find(id);
+        if (!record || !record->camera || record->busy)
+            return TcErrNotFound;
+        closing = std::move(record->camera);
+        record->busy = true;
+    }
     {
         cTcLockGuard cameraGuard(*closing);
         if (closing->IsOpen())
@@ -251,7 +359,17 @@ tTcStatus cTcGigEBusManager::CloseCamera(uint32_t id)
     }
     closing.reset(); // before its session goes
     transport.CloseSession(id);
+    std::lock_guard guard(tableMutex);
+    record->busy = false;
     return 0;
+}
+
+tTcStatus cTcGigEBusManager::CreateTemporarySession(uint32_t id,
+                                                    std::unique_ptr<cTcGigESession>& session)
+{
+    if (!transport.IsOpenable(id))
+        return TcErrNotFound;
+    return transport.CreateSession(id, session);
 }
 
 // ---- Finding by address --------------------------------------------------
@@ -282,46 +400,97 @@ tTcStatus cTcGigEBusManager::FindByAddress(uint32_t address, uint32_t& id)
     cTcGigEDiscoverer* discoverer = transport.Discoverer();
     if (!discoverer)
         return TcErrNotFound;
-    seekFound.Reset();
-    seekAddress = host;
+    SeekWaiter waiter;
+    waiter.address = host;
+    {
+        std::lock_guard guard(seekMutex);
+        if (seeksAborted)
+            return TcErrTimeout;
+        seekers.push_back(&waiter);
+    }
     tTcStatus result = discoverer->Seek(address, true);
-    uint32_t found = 0;
-    if (result == 0)
-        result = seekFound.Wait(kSeekLimit, &found);
+    {
+        std::unique_lock lock(seekMutex);
+        if (result == 0 &&
+            !seekChanged.wait_for(lock, std::chrono::milliseconds(kSeekLimit),
+                                  [&] { return waiter.found || seeksAborted; }))
+            result = TcErrTimeout;
+        if (result == 0 && !waiter.found)
+            result = TcErrTimeout; // aborted
+        seekers.remove(&waiter);
+    }
     discoverer->Seek(address, false);
-    seekAddress = 0;
     if (result == 0)
-        id = found;
+        id = waiter.id;
     return result;
+}
+
+void cTcGigEBusManager::SeekAnswered(uint32_t address, uint32_t id)
+{
+    std::lock_guard guard(seekMutex);
+    bool any = false;
+    for (SeekWaiter* waiter : seekers) {
+        if (waiter->address == address && !waiter->found) {
+            waiter->id = id;
+            waiter->found = true;
+            any = true;
+        }
+    }
+    if (any)
+        seekChanged.notify_all();
 }
 
 // ---- Transport events ------------------------------------------------------
 
 void cTcGigEBusManager::NotifyPlugged(uint32_t id)
 {
-    if (transport.IsListable(id) && notifier)
-        notifier->Notify(TcLinkKindPlugged, id);
+    std::lock_guard guard(tableMutex);
+    CameraRecord* record = Find(id);
+    if (!record || record->announced || !record->described || !transport.IsListable(id))
+        return;
+    if (notifier && notifier->Notify(TcLinkKindPlugged, id) == 0)
+        record->announced = true;
+}
+
+void cTcGigEBusManager::NotifyUnplugged(uint32_t id)
+{
+    std::lock_guard guard(tableMutex);
+    CameraRecord* record = Find(id);
+    if (!record || !record->announced)
+        return;
+    record->announced = false;
+    if (notifier)
+        notifier->Notify(TcLinkKindUnplugged, id);
+}
+
+void cTcGigEBusManager::RenameFromAnnouncement(uint32_t id)
+{
+    gvcp::DiscoveryInfo announcement;
+    std::lock_guard guard(tableMutex);
+    CameraRecord* record = Find(id);
+    if (record && transport.Discoverer() &&
+        transport.Discoverer()->CopyAnnouncement(id, announcement) == 0)
+        SetDisplayName(record->info, announcement.userName, announcement.model);
 }
 
 void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, uint32_t value)
 {
     switch (event) {
     case TcTrDetected: {
-        cTcLockGuard guard(tableLock);
-        if (CameraRecord* record = Record(id))
-            record->filled = FillInfo(id, record->info) == 0 && transport.IsListable(id);
-        NotifyPlugged(id);
+        // Described from its announcement until it can be asked itself.
+        std::lock_guard guard(tableMutex);
+        if (CameraRecord* record = Record(id); record && !record->described)
+            FillFromAnnouncement(id, record->info);
         break;
     }
     case TcTrBack:
         NotifyPlugged(id);
         break;
     case TcTrGone:
-        if (notifier)
-            notifier->Notify(TcLinkKindUnplugged, id);
+        NotifyUnplugged(id);
         break;
     case TcTrPrivilege: {
-        cTcLockGuard guard(tableLock);
+        std::lock_guard guard(tableMutex);
         if (CameraRecord* record = Record(id))
             record->info.PermittedAccess = value;
         break;
@@ -330,38 +499,34 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
         // Its identity is read through a loader channel; until then the
         // record says only what the announcement gave.
         {
-            cTcLockGuard guard(tableLock);
+            std::lock_guard guard(tableMutex);
             Record(id);
         }
         if (notifier)
             notifier->Notify(TcLinkKindLoader, id);
         break;
     }
-    case TcTrNameChanged: {
-        gvcp::DiscoveryInfo announcement;
-        cTcLockGuard guard(tableLock);
-        CameraRecord* record = Record(id);
-        if (record && transport.Discoverer() &&
-            transport.Discoverer()->CopyAnnouncement(id, announcement) == 0)
-            std::memcpy(record->info.DisplayName, announcement.userName, kNameSize);
+    case TcTrNameChanged:
+        RenameFromAnnouncement(id);
         break;
-    }
     case TcTrReachability:
         if (value == 1) {
             {
-                cTcLockGuard guard(tableLock);
-                CameraRecord* record = Record(id);
-                // Filled from the device itself now that it can be asked.
-                if (record && !record->filled)
-                    record->filled = FillInfo(id, record->info) == 0;
+                // Described from the device itself now that it can be
+                // asked; the add event follows the description.
+                std::lock_guard guard(tableMutex);
+                if (CameraRecord* record = Record(id))
+                    DescribeInBackground(id, *record);
             }
-            if (notifier)
-                notifier->Notify(TcLinkKindPlugged, id);
+            NotifyPlugged(id);
         }
+        break;
+    case TcTrSeekAnswered:
+        SeekAnswered(value, id);
         break;
     case TcTrCameraEvents:
         break;
     }
-    if ((event == TcTrDetected || event == TcTrBack) && seekAddress != 0 && value == seekAddress)
-        seekFound.Set(id);
+    if (event == TcTrDetected || event == TcTrBack)
+        SeekAnswered(value, id);
 }

@@ -2,15 +2,23 @@
 // table, opening and closing cameras on the transport's sessions, seeking a
 // camera by address, and turning transport events into link events that the
 // plug-and-play notifier delivers on its own thread.
+//
+// No lock is held across network I/O or a wait: a camera is described from
+// the device on a job thread of its own, a seek waits on a condition of its
+// caller, and opens and closes reserve the camera's record, then talk to the
+// device without the table lock.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "api/GigECamera.h"
-#include "core/Event.h"
+#include "core/JobThreads.h"
 #include "gige/discovery/PnPNotifier.h"
 #include "gige/discovery/Transport.h"
 
@@ -20,48 +28,85 @@ public:
     ~cTcGigEBusManager() override;
 
     tTcStatus Start(bool discovery);
+    // Ends seeks in progress (they fail with 17) and refuses new ones until
+    // the next Start.
+    void AbortWaits();
     // Closes every camera, stops the notifier and the transport.
     void Stop();
 
-    // which 0: reachable cameras, 1: unreachable ones, other: 2.
+    // which 0: reachable cameras, 1: unreachable ones, other: 2. A reachable
+    // camera counts once it has been described (its add event is due).
     tTcStatus CameraCount(uint32_t which, uint32_t& count);
     tTcStatus CameraList(sTcCameraInfo* infos, uint32_t capacity, uint32_t& listed,
                          uint32_t& total, uint32_t which);
-    // 6 unless the camera is known and present.
+    // 6 unless the camera is known and present. Describes a reachable
+    // camera from the device first when that has not been done yet.
     tTcStatus CameraInfo(uint32_t id, sTcCameraInfo& info);
-    // 6 unknown or not present, 1001 when already open here.
+    // 6 unknown or not present, 1001 when already open (or opening, or
+    // closing) here.
     tTcStatus OpenCamera(uint32_t id, pTcCamera*& camera);
     // address in network order; 6 when nobody answers within 4 s.
     tTcStatus OpenCameraByAddress(uint32_t address, pTcCamera*& camera);
     tTcStatus CloseCamera(uint32_t id);
     // address in network order; 17 when nobody answers within 4 s.
     tTcStatus FindByAddress(uint32_t address, uint32_t& id);
+    // A session of the caller's own on an openable camera, for a short job
+    // (IP settings) whether or not the camera is open here.
+    tTcStatus CreateTemporarySession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
 
     static constexpr uint32_t kSeekLimit = 4000;
+    // How long an open waits for discovery's first verdict on reachability.
+    static constexpr uint32_t kReachabilityWait = 1500;
 
 private:
     struct CameraRecord {
         sTcCameraInfo info{};
-        bool filled = false;
+        bool described = false; // info holds what the device itself said
+        bool describing = false; // a description from the device is under way
+        bool announced = false; // an add event went out, and no remove since
+        bool busy = false;      // an open or close of it is under way
         std::unique_ptr<cTcGigECamera> camera;
+    };
+    struct SeekWaiter {
+        uint32_t address = 0; // host order
+        uint32_t id = 0;
+        bool found = false;
     };
 
     void OnTransportEvent(eTcTransportEvent event, uint32_t id, uint32_t value) override;
     // Under the table lock.
     CameraRecord* Record(uint32_t id);
-    tTcStatus FillInfo(uint32_t id, sTcCameraInfo& info);
+    CameraRecord* Find(uint32_t id);
+    // Starts describing the camera from the device on a job thread.
+    void DescribeInBackground(uint32_t id, CameraRecord& record);
+    // Describes the camera from the device on the calling thread, with the
+    // table lock released while it talks to the device.
+    tTcStatus DescribeNow(std::unique_lock<std::mutex>& lock, uint32_t id);
+    void CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
     tTcStatus FillFromDevice(uint32_t id, sTcCameraInfo& info);
     tTcStatus FillFromAnnouncement(uint32_t id, sTcCameraInfo& info);
+    bool DescribedAndListable(uint32_t id, sTcCameraInfo* info);
     bool KnownAddress(uint32_t address, uint32_t& id);
+    void SeekAnswered(uint32_t address, uint32_t id);
+    // Link events come in pairs: an add only for a camera that is not
+    // announced, a remove only for one that is.
     void NotifyPlugged(uint32_t id);
+    void NotifyUnplugged(uint32_t id);
+    void RenameFromAnnouncement(uint32_t id);
 
     pTcLinkObserver* const linkObserver;
-    cTcLocker tableLock;
+    std::mutex tableMutex;
+    std::condition_variable described; // a description ended
     std::map<uint32_t, CameraRecord> cameras;
     cTcGigETransport transport{this};
     std::unique_ptr<cTcPnPNotifier> notifier;
-    cTcEvent seekFound;
-    std::atomic<uint32_t> seekAddress{0}; // host order; 0: no seek in progress
+    cTcJobThreads jobs;
+    std::atomic<bool> stopping{false};
+
+    std::mutex seekMutex;
+    std::condition_variable seekChanged;
+    std::list<SeekWaiter*> seekers;
+    bool seeksAborted = false;
 };
 
 // "%02d-%04lu%c-%05u" into the 32-byte serial text, never past it.

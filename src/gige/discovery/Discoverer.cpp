@@ -149,6 +149,18 @@ void cTcGigEDiscoverer::SetSessionOpen(uint32_t id, bool open)
         record->paused = open;
 }
 
+void cTcGigEDiscoverer::MarkMissing(uint32_t id)
+{
+    cTcLockGuard guard(devices);
+    if (sTcDeviceRecord* record = devices.Find(id))
+        record->listed = false;
+}
+
+bool cTcGigEDiscoverer::WaitReachabilityKnown(uint32_t, uint32_t)
+{
+    return true;
+}
+
 // ---- Thread ----------------------------------------------------------------
 
 tTcStatus cTcGigEDiscoverer::OnStart()

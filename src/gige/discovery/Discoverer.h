@@ -63,6 +63,12 @@ public:
     tTcStatus CopyAnnouncement(uint32_t id, gvcp::DiscoveryInfo& announcement);
     bool IsReachable(uint32_t id);
     void SetSessionOpen(uint32_t id, bool open);
+    // The device stopped answering its control session: it counts as
+    // missing until it answers discovery again (which raises TcDevBack).
+    void MarkMissing(uint32_t id);
+    // Waits, holding nothing, until pings have decided whether the device
+    // answers by unicast; true at once for a decided or unknown device.
+    bool WaitReachabilityKnown(uint32_t id, uint32_t timeoutMs);
 
 protected:
     tTcStatus OnStart() override;

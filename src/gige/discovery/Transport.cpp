@@ -119,18 +119,37 @@ tTcStatus cTcGigETransport::CreateSession(uint32_t id, std::unique_ptr<cTcGigESe
 
 tTcStatus cTcGigETransport::CreateExclusiveSession(uint32_t id, cTcGigESession*& session)
 {
-    cTcLockGuard guard(*this);
-    Entry* entry = nullptr;
-    if (tTcStatus result = PresentEntryLocked(id, entry); result != 0)
-        return result;
-    if (entry->session)
-        return TcIntAlreadyExists;
+    {
+        cTcLockGuard guard(*this);
+        Entry* entry = nullptr;
+        if (tTcStatus result = PresentEntryLocked(id, entry); result != 0)
+            return result;
+        if (entry->session || entry->sessionStarting)
+            return TcIntAlreadyExists;
+        entry->sessionStarting = true;
+    }
     std::unique_ptr<cTcGigESession> created;
-    if (tTcStatus result = NewSession(id, created); result != 0)
-        return result;
-    session = created.get();
-    entry->session = std::move(created);
+    tTcStatus result = NewSession(id, created);
+    cTcGigESession* made = created.get();
+    result = AttachExclusive(id, result, created);
+    if (result != 0)
+        return result; // an unattached session ends here, outside the lock
+    session = made;
     discoverer->SetSessionOpen(id, true); // its heartbeat watches the device now
+    return 0;
+}
+
+tTcStatus cTcGigETransport::AttachExclusive(uint32_t id, tTcStatus made,
+                                            std::unique_ptr<cTcGigESession>& session)
+{
+    cTcLockGuard guard(*this);
+    auto found = entries.find(id);
+    if (found == entries.end())
+        return TcErrNotFound; // the transport stopped meanwhile
+    found->second.sessionStarting = false;
+    if (made != 0)
+        return made;
+    found->second.session = std::move(session);
     return 0;
 }
 
@@ -229,7 +248,21 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
     owner->OnTransportEvent(raised, id, raisedValue);
 }
 
+// Only the open exclusive session speaks for the device: a session of a
+// caller's own, or one whose open fails, reports the loss to its caller.
+// The device counts as gone until discovery hears from it again, so its
+// return brings an add event even when discovery never missed it.
 void cTcGigETransport::OnSessionLost(cTcGigESession& session)
 {
-    owner->OnTransportEvent(TcTrGone, session.UniqueId(), 0);
+    uint32_t id = session.UniqueId();
+    {
+        cTcLockGuard guard(*this);
+        auto found = entries.find(id);
+        if (found == entries.end() || found->second.session.get() != &session || !session.IsOpen())
+            return;
+        found->second.present = false;
+    }
+    if (discoverer)
+        discoverer->MarkMissing(id);
+    owner->OnTransportEvent(TcTrGone, id, 0);
 }

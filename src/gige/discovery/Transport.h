@@ -22,6 +22,7 @@ enum eTcTransportEvent : uint32_t {
     TcTrNameChanged = 6,
     TcTrCameraEvents = 7,
     TcTrReachability = 8, // value: 1 / 0
+    TcTrSeekAnswered = 9, // value: the answering address (host order)
 };
 
 class pTcTransportObserver {
@@ -50,7 +51,8 @@ public:
 
     // 6 unknown, 8 not present, 1001 exclusive when one is open already.
     // An exclusive session stays attached until CloseSession; a
-    // non-exclusive one belongs to the caller.
+    // non-exclusive one belongs to the caller. The session's controller
+    // thread starts without the transport's lock held.
     tTcStatus CreateSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
     tTcStatus CreateExclusiveSession(uint32_t id, cTcGigESession*& session);
     tTcStatus CloseSession(uint32_t id);
@@ -62,12 +64,15 @@ private:
         bool present = false;
         bool reachable = false;
         bool loader = false; // in loader mode: never listed nor opened
+        bool sessionStarting = false; // an exclusive session is being made
         std::unique_ptr<cTcGigESession> session; // the exclusive one
     };
 
     void OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value) override;
     void OnSessionLost(cTcGigESession& session) override;
     tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
+    // Attaches a session made without the lock; 6 when the entry went meanwhile.
+    tTcStatus AttachExclusive(uint32_t id, tTcStatus made, std::unique_ptr<cTcGigESession>& session);
     template <class Test>
     bool EntryIs(uint32_t id, Test&& test);
     // 6 unknown, 8 not present; under the lock.

@@ -1,0 +1,71 @@
+#include "core/JobThreads.h"
+
+#include <new>
+
+cTcJobThreads::cJob::cJob(const char* name, std::function<void()> body) : job(std::move(body))
+{
+    SetName(name);
+}
+
+cTcJobThreads::cJob::~cJob()
+{
+    Wait(0);
+}
+
+tTcStatus cTcJobThreads::cJob::Run()
+{
+    job();
+    return 0;
+}
+
+cTcJobThreads::~cTcJobThreads()
+{
+    JoinAll();
+}
+
+tTcStatus cTcJobThreads::Run(const char* name, std::function<void()> job)
+{
+    JoinFinished();
+    auto thread = std::unique_ptr<cJob>(new (std::nothrow) cJob(name, std::move(job)));
+    if (!thread)
+        return TcIntNoMemory;
+    cJob* started = thread.get();
+    {
+        std::lock_guard guard(mutex);
+        try {
+            jobs.push_back(std::move(thread));
+        } catch (const std::bad_alloc&) {
+            return TcIntNoMemory;
+        }
+    }
+    tTcStatus result = started->Start();
+    if (result != 0) {
+        std::lock_guard guard(mutex);
+        jobs.remove_if([started](const std::unique_ptr<cJob>& entry) { return entry.get() == started; });
+    }
+    return result;
+}
+
+void cTcJobThreads::JoinFinished()
+{
+    std::list<std::unique_ptr<cJob>> done;
+    {
+        std::lock_guard guard(mutex);
+        for (auto entry = jobs.begin(); entry != jobs.end();) {
+            auto next = std::next(entry);
+            if ((*entry)->Finished())
+                done.splice(done.end(), jobs, entry);
+            entry = next;
+        }
+    }
+    // Joined here, outside the lock.
+}
+
+void cTcJobThreads::JoinAll()
+{
+    std::list<std::unique_ptr<cJob>> all;
+    {
+        std::lock_guard guard(mutex);
+        all.swap(jobs);
+    }
+}
