@@ -99,6 +99,7 @@ TEST_F(ReadyLibrary, NullPointersGiveBadParameterAndNothingIsStored)
     // Nothing was registered: a real callback unregisters as "not found".
     EXPECT_EQ(TcLinkCallbackUnRegister(&IgnoreLink, TcLinkAdd), TcErrNotFound);
     EXPECT_EQ(TcCameraEventCallbackRegister(handle, &IgnoreEvents, nullptr), TcErrNone);
+    EXPECT_EQ(TcCameraEventCallbackUnRegister(handle, &IgnoreEvents), TcErrNone);
 }
 
 TEST_F(ReadyLibrary, SizeOnlyQueriesNeedNoBuffer)
