@@ -14,75 +14,18 @@
 #include <thread>
 #include <vector>
 
-#include "NetLab.h"
-#include "tessra.h"
+#include "LabSupport.h"
 
 using namespace std::chrono_literals;
 using tessra::test::NetLab;
 using tessra::test::SimCamera;
-using Clock = std::chrono::steady_clock;
+using labsupport::AddressOf;
+using labsupport::Clock;
+using labsupport::IdOf;
+using labsupport::LinkLog;
+using labsupport::WaitForCount;
 
 namespace {
-
-uint32_t IdOf(const SimCamera& camera)
-{
-    unsigned b[6] = {};
-    std::sscanf(camera.mac.c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
-    return b[3] << 16 | b[4] << 8 | b[5];
-}
-
-uint32_t AddressOf(const std::string& ip)
-{
-    return inet_addr(ip.c_str()); // network order, as the exports take it
-}
-
-// Link events as a callback sees them.
-struct LinkLog {
-    std::mutex mutex;
-    std::vector<std::pair<eTcLinkEvent, uint32_t>> events;
-    std::vector<std::string> threads;
-
-    static void Callback(void* context, eTcInterface, eTcLinkEvent event, uint32_t id)
-    {
-        auto* log = static_cast<LinkLog*>(context);
-        char name[16] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        std::lock_guard guard(log->mutex);
-        log->events.emplace_back(event, id);
-        log->threads.emplace_back(name);
-    }
-
-    int Count(eTcLinkEvent event, uint32_t id)
-    {
-        std::lock_guard guard(mutex);
-        int count = 0;
-        for (auto& [kind, which] : events)
-            count += kind == event && which == id;
-        return count;
-    }
-
-    bool WaitFor(eTcLinkEvent event, uint32_t id, int count, std::chrono::milliseconds limit)
-    {
-        auto until = Clock::now() + limit;
-        while (Count(event, id) < count) {
-            if (Clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-};
-
-bool WaitForCount(uint32_t count, std::chrono::milliseconds limit)
-{
-    auto until = Clock::now() + limit;
-    while (TcCameraCount() != count) {
-        if (Clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 class CameraLab : public ::testing::Test {
 protected:
