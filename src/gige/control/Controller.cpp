@@ -618,7 +618,8 @@ bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeade
                 return Malformed(command, "another address");
             if (dataLength < command.length)
                 return Malformed(command, "shorter than asked");
-            std::memcpy(command.readBuffer, data, command.length);
+            if (command.length > 0)
+                std::memcpy(command.readBuffer, data, command.length);
         }
         return true;
     case eTcCommandKind::Maker: {
