@@ -70,8 +70,9 @@ void CameraModel::populate()
     r.define(reg::kStoredGateway, identity_.gateway);
     r.define(reg::kMessageChannels, 1, kRead);
     r.define(reg::kStreamChannels, 1, kRead);
-    // resend (0x04) and the message channel (0x08, 0x10)
-    r.define(reg::kGvcpCapability, 0x04 | (p.eventsInquiry != 0 ? 0x18 : 0), kRead);
+    // concatenation (0x01), resend (0x04) and the message channel (0x08, 0x10)
+    r.define(reg::kGvcpCapability,
+             reg::kCapabilityConcatenation | 0x04 | (p.eventsInquiry != 0 ? 0x18 : 0), kRead);
     r.define(reg::kHeartbeatTimeout, p.heartbeatTimeout);
     r.define(reg::kTickFrequencyHigh, static_cast<std::uint32_t>(p.tickFrequency >> 32), kRead);
     r.define(reg::kTickFrequencyLow, static_cast<std::uint32_t>(p.tickFrequency), kRead);
@@ -302,7 +303,8 @@ void CameraModel::handleReadReg(const CommandView& cmd, const Peer& from, std::v
     std::uint8_t values[gvcp::kMaxPayload];
     std::size_t n = 0;
     std::uint16_t status = gvcp::kSuccess;
-    for (std::size_t i = 0; i < cmd.length; i += 4) {
+    const std::size_t length = concatenation_ ? cmd.length : 4;
+    for (std::size_t i = 0; i < length; i += 4) {
         std::uint32_t value = 0;
         status = readRegister(getBe32(cmd.payload + i), value);
         if (status != gvcp::kSuccess)
@@ -322,7 +324,8 @@ void CameraModel::handleWriteReg(const CommandView& cmd, const Peer& from, std::
     }
     std::uint16_t status = gvcp::kSuccess;
     std::uint16_t index = 0;
-    for (std::size_t i = 0; i < cmd.length; i += 8) {
+    const std::size_t length = concatenation_ ? cmd.length : 8;
+    for (std::size_t i = 0; i < length; i += 8) {
         status = writeRegister(getBe32(cmd.payload + i), getBe32(cmd.payload + i + 4), from);
         if (status != gvcp::kSuccess)
             break;
@@ -771,6 +774,14 @@ void CameraModel::setAddress(std::uint32_t ip, std::uint32_t mask, std::uint32_t
     regs_.set(reg::kCurrentIp, ip);
     regs_.set(reg::kCurrentMask, mask);
     regs_.set(reg::kCurrentGateway, gateway);
+}
+
+void CameraModel::setConcatenation(bool on)
+{
+    concatenation_ = on;
+    const std::uint32_t capability = regs_.get(reg::kGvcpCapability);
+    regs_.set(reg::kGvcpCapability, on ? capability | reg::kCapabilityConcatenation
+                                       : capability & ~reg::kCapabilityConcatenation);
 }
 
 void CameraModel::takeControlForeign()

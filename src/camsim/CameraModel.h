@@ -103,6 +103,12 @@ public:
     void takeControlForeign();
     void releaseControl();
     bool hasController() const { return controller_.ip != 0; }
+    // Off: firmware without concatenation. The capability bit is clear, and
+    // a READREG or WRITEREG of several registers serves only the first (a
+    // READREG answers status 0 with its one value; a WRITEREG writes and
+    // acknowledges only the first).
+    void setConcatenation(bool on);
+    bool concatenation() const { return concatenation_; }
     Peer controller() const { return controller_; }
 
     // Loader mode: the announcement sent to port 3956 of every host.
@@ -136,6 +142,7 @@ private:
     ModelHooks* hooks_ = nullptr;
     Peer controller_;
     bool foreignControl_ = false;
+    bool concatenation_ = true;
     std::uint64_t lastControllerMs_ = 0;
     std::uint64_t nowMs_ = 0;
     bool acquiring_ = false;

@@ -511,13 +511,22 @@ std::string Device::control(const std::string& line)
         model_->releaseControl();
         return "ok";
     }
+    if (verb == "no-concatenation") {
+        std::string state;
+        in >> state;
+        if (state != "on" && state != "off")
+            return "error usage: no-concatenation on|off";
+        model_->setConcatenation(state == "off");
+        return "ok";
+    }
     if (verb == "status") {
         const Peer c = model_->controller();
         std::ostringstream s;
         s << "ok mac=" << model_->mac().text() << " ip=" << ipText(model_->address())
           << " name=" << model_->userName() << " acquiring=" << (model_->acquiring() ? 1 : 0)
           << " frames=" << frameNumber_ << " controller=" << ipText(c.ip) << ':' << c.port
-          << " unplugged=" << (faults_.unplugged ? 1 : 0);
+          << " unplugged=" << (faults_.unplugged ? 1 : 0)
+          << " concatenation=" << (model_->concatenation() ? 1 : 0);
         return s.str();
     }
     std::string error;

@@ -290,8 +290,11 @@ int main(int argc, char** argv)
     }
     if (verb == "control" && argc >= 4) {
         std::string text;
-        for (int i = 3; i < argc; ++i)
-            text += (i > 3 ? " " : "") + std::string(argv[i]);
+        for (int i = 3; i < argc; ++i) {
+            if (i > 3)
+                text += ' ';
+            text += argv[i];
+        }
         return control(argv[2], text);
     }
     return usage();

@@ -28,6 +28,7 @@ inline constexpr std::uint32_t kStoredGateway = 0x066C;
 inline constexpr std::uint32_t kMessageChannels = 0x0900;
 inline constexpr std::uint32_t kStreamChannels = 0x0904;
 inline constexpr std::uint32_t kGvcpCapability = 0x0934;
+inline constexpr std::uint32_t kCapabilityConcatenation = 0x1; // several registers per READREG/WRITEREG
 inline constexpr std::uint32_t kHeartbeatTimeout = 0x0938;
 inline constexpr std::uint32_t kTickFrequencyHigh = 0x093C;
 inline constexpr std::uint32_t kTickFrequencyLow = 0x0940;

@@ -37,10 +37,10 @@ protected:
         TcUnInitialize();
     }
 
-    void Initialise(int cameras)
+    void Initialise(int cameras, const std::vector<std::string>& faults = {})
     {
         for (int i = 0; i < cameras; ++i)
-            added.push_back(lab.addCamera("cam" + std::to_string(i + 1)));
+            added.push_back(lab.addCamera("cam" + std::to_string(i + 1), "mono", {}, faults));
         ASSERT_EQ(TcInitialize(), TcErrNone);
         // Right away: the cameras' add events come a ping later.
         ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
@@ -52,6 +52,15 @@ protected:
     std::vector<SimCamera> added;
     LinkLog links;
 };
+
+// Raw register access against the camera as built and against one whose
+// firmware serves only the first register of a READREG or WRITEREG.
+struct CameraKind {
+    const char* name;
+    std::vector<std::string> faults;
+};
+
+class CameraLabRaw : public CameraLab, public ::testing::WithParamInterface<CameraKind> {};
 
 } // namespace
 
@@ -101,9 +110,9 @@ TEST_F(CameraLab, UnpluggedCameraIsRemovedOnceAndComesBack)
     EXPECT_TRUE(WaitForCount(1, 3s));
 }
 
-TEST_F(CameraLab, OpensOnceAsMasterAndAsMonitorUnderForeignControl)
+TEST_P(CameraLabRaw, OpensOnceAsMasterAndAsMonitorUnderForeignControl)
 {
-    Initialise(1);
+    Initialise(1, GetParam().faults);
     uint32_t id = IdOf(added[0]);
     hTcCamera camera = nullptr;
     ASSERT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone);
@@ -127,6 +136,20 @@ TEST_F(CameraLab, OpensOnceAsMasterAndAsMonitorUnderForeignControl)
     EXPECT_EQ(_Tc_Factory_Test_100(camera, &command, &answerStatus, reply), TcErrNone);
     EXPECT_EQ(answerStatus, 0u);
     EXPECT_EQ(reply[3], 2);
+    // Several registers in one call: done counts every one of them.
+    uint32_t writes[2] = {0x0938, 0x0D08};
+    uint32_t written[2] = {5000, 40};
+    done = 0;
+    EXPECT_EQ(_Tc_Factory_Test_11(camera, 2, writes, written, &done), TcErrNone);
+    EXPECT_EQ(done, 2u);
+    uint32_t reads[3] = {0x0938, 0x0D08, 0x0024};
+    uint32_t values[3] = {};
+    done = 0;
+    EXPECT_EQ(_Tc_Factory_Test_10(camera, 3, reads, values, &done), TcErrNone);
+    EXPECT_EQ(done, 3u);
+    EXPECT_EQ(values[0], 5000u);
+    EXPECT_EQ(values[1], 40u);
+    EXPECT_EQ(values[2], ntohl(AddressOf(added[0].ip)));
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
 
     lab.control("cam1", "take-control");
@@ -140,6 +163,11 @@ TEST_F(CameraLab, OpensOnceAsMasterAndAsMonitorUnderForeignControl)
     EXPECT_EQ(_Tc_Factory_Test_11(camera, 1, &heartbeat, &timeout, nullptr), TcErrForbidden);
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraLabRaw,
+                         ::testing::Values(CameraKind{"Concatenating", {}},
+                                           CameraKind{"WithoutConcatenation", {"no-concatenation on"}}),
+                         [](const ::testing::TestParamInfo<CameraKind>& row) { return std::string(row.param.name); });
 
 TEST_F(CameraLab, OpenByAddressFindsACameraAndGivesUpOnSilence)
 {

@@ -350,6 +350,46 @@ TEST_F(ModelTest, IpConfigurationIsAddressedByHardwareAddress)
     EXPECT_FALSE(send(command(0x11, 0x0002, 4, {}), kForeign).broadcast);
 }
 
+TEST_F(ModelTest, WithoutConcatenationOnlyTheFirstRegisterIsServed)
+{
+    std::uint32_t capability = 0;
+    ASSERT_EQ(readReg(reg::kGvcpCapability, capability), 0);
+    EXPECT_EQ(capability & 0x1u, 0x1u); // a camera serves several registers by default
+    model->setConcatenation(false);
+    ASSERT_EQ(readReg(reg::kGvcpCapability, capability), 0);
+    EXPECT_EQ(capability & 0x1u, 0u);
+    EXPECT_EQ(capability & 0x4u, 0x4u); // the other bits stay
+
+    Bytes addresses;
+    for (std::uint32_t a : {reg::kMacLow, reg::kHeartbeatTimeout, reg::kSensorWidth})
+        be32(addresses, a);
+    Datagram d = send(command(1, 0x80, 20, addresses));
+    ASSERT_EQ(d.bytes.size(), 8u + 4u); // status 0, one value
+    EXPECT_EQ(half(d.bytes, 0), 0);
+    EXPECT_EQ(half(d.bytes, 4), 4);
+    EXPECT_EQ(word(d.bytes, 8), 0x43000007u);
+
+    takeControl();
+    Bytes writes;
+    for (std::uint32_t a : {reg::kHeartbeatTimeout, reg::kStreamPort}) {
+        be32(writes, a);
+        be32(writes, a == reg::kStreamPort ? 1234 : 5000);
+    }
+    d = send(command(1, 0x82, 21, writes));
+    ASSERT_EQ(d.bytes.size(), 12u);
+    EXPECT_EQ(half(d.bytes, 0), 0);
+    EXPECT_EQ(half(d.bytes, 10), 1); // only the first acknowledged
+    EXPECT_EQ(model->registers().get(reg::kHeartbeatTimeout), 5000u);
+    EXPECT_EQ(model->registers().get(reg::kStreamPort), 0u);
+
+    model->setConcatenation(true);
+    ASSERT_EQ(readReg(reg::kGvcpCapability, capability), 0);
+    EXPECT_EQ(capability & 0x1u, 0x1u);
+    d = send(command(1, 0x82, 22, writes));
+    EXPECT_EQ(half(d.bytes, 10), 2);
+    EXPECT_EQ(model->registers().get(reg::kStreamPort), 1234u);
+}
+
 class BayerTest : public ModelTest {
 protected:
     BayerTest() : ModelTest("bayer") {}

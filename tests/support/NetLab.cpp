@@ -80,8 +80,10 @@ NetLab::~NetLab()
 std::string NetLab::script(const std::vector<std::string>& args)
 {
     std::string command = quote(TESSRA_NETLAB_SCRIPT);
-    for (const auto& a : args)
-        command += " " + quote(a);
+    for (const auto& a : args) {
+        command += ' ';
+        command += quote(a);
+    }
     command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)

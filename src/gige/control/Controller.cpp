@@ -6,6 +6,7 @@
 #include <new>
 #include <sched.h>
 
+#include "core/Bytes.h"
 #include "core/Trace.h"
 
 namespace {
@@ -30,11 +31,12 @@ sockaddr_in TcGvcpEndpoint(uint32_t address)
 
 cTcGigEController::cTcGigEController(Mode controllerMode, const sockaddr_in* deviceAddress,
                                      const gvcp::Mac& deviceMac, const uint8_t* adapterMac,
-                                     pTcGigEPnPObserver* lossObserver)
+                                     pTcGigEPnPObserver* lossObserver, uint32_t sourceAddress)
     : mode(controllerMode),
       device(deviceMac),
       observer(lossObserver),
       destination(deviceAddress ? *deviceAddress : TcGvcpEndpoint(INADDR_BROADCAST)),
+      deviceSource(sourceAddress),
       port(!IsZeroMac(adapterMac) ? cTcPort(PortId, adapterMac, 0) : cTcPort(PortId, 0))
 {
     SetName("GvCtrler");
@@ -384,17 +386,38 @@ void cTcGigEController::OnPort(int32_t)
     if (!current)
         return;
     Trace("received %u bytes", received);
-    if (!FromDevice(source) || received < gvcp::kHeaderSize)
+    if (received < gvcp::kHeaderSize)
         return;
-    OnAnswer(receiveBuffer, received);
+    OnAnswer(receiveBuffer, received, source);
 }
 
+// Neighbours hear a broadcast too: in broadcast mode only the device's own
+// address (and port) as discovery last saw it answers for the device.
 bool cTcGigEController::FromDevice(const sockaddr_in& source) const
 {
+    if (mode == ModeBroadcast) {
+        sockaddr_in own = TcGvcpEndpoint(deviceSource);
+        return deviceSource != 0 && source.sin_addr.s_addr == own.sin_addr.s_addr &&
+               source.sin_port == own.sin_port;
+    }
     if (broadcastDestination)
         return true;
     return source.sin_addr.s_addr == destination.sin_addr.s_addr &&
            source.sin_port == destination.sin_port;
+}
+
+// IP configuration is addressed by hardware address, and a device may answer
+// it from an address other than the one discovery saw (it is being changed):
+// in broadcast mode its answer counts when the block names the device.
+bool cTcGigEController::IpConfigAnswerForDevice(const gvcp::AckHeader& header,
+                                                const uint8_t* payload) const
+{
+    if (mode != ModeBroadcast ||
+        (header.answer != gvcp::kIpConfigReadAck && header.answer != gvcp::kIpConfigWriteAck) ||
+        header.answer != current->answer)
+        return false;
+    gvcp::IpBlock block;
+    return gvcp::ParseIpBlock(payload, header.length, block) && block.mac == device;
 }
 
 // ---- Serving commands ----------------------------------------------------
@@ -498,19 +521,28 @@ void cTcGigEController::SendCurrent()
             heartbeatTimer.Arm(heartbeatPeriod); // traffic postpones the heartbeat
     }
     attempts = 0;
+    pendingAcks = 0;
+    pendingWait = false;
     resendTimer.Arm(kResendTimeout);
     awaitingAnswer = true;
 }
 
-void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size)
+void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size, const sockaddr_in& source)
 {
     gvcp::AckHeader header;
-    if (!gvcp::ParseAckHeader(datagram, size, header) || header.ackId != requestId)
+    if (!gvcp::ParseAckHeader(datagram, size, header) || header.ackId != requestId ||
+        !awaitingAnswer)
         return;
+    const uint8_t* payload = datagram + gvcp::kHeaderSize;
+    if (!FromDevice(source) && !IpConfigAnswerForDevice(header, payload))
+        return;
+    if (header.answer == gvcp::kPendingAck && current->answer != gvcp::kPendingAck) {
+        OnPendingAck(header, payload);
+        return;
+    }
     if (header.answer != current->answer && header.answer != current->command)
         return;
-    if (header.status == gvcp::kStatusSuccess &&
-        !TakeAnswer(*current, header, datagram + gvcp::kHeaderSize))
+    if (header.status == gvcp::kStatusSuccess && !TakeAnswer(*current, header, payload))
         return; // not ours after all: keep waiting
     requestId = gvcp::NextRequestId(requestId);
     resendTimer.Disarm();
@@ -519,29 +551,75 @@ void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size)
     ServeNext();
 }
 
-// Copies what the answer carries into the command; false leaves the
-// command waiting.
+// The device asks for more time for the current command: the announced
+// time replaces the wait for the answer (no resend meanwhile, no retry
+// counted), within kMaxPendingAckWait and kMaxPendingAcks.
+void cTcGigEController::OnPendingAck(const gvcp::AckHeader& header, const uint8_t* payload)
+{
+    if (header.status != gvcp::kStatusSuccess || header.length != gvcp::kPendingAckSize)
+        return;
+    if (pendingAcks >= kMaxPendingAcks) {
+        Trace("(0x%x) PENDING_ACK ignored: %u honoured already", device.low, pendingAcks);
+        return;
+    }
+    ++pendingAcks;
+    uint32_t announced = TcGet16(payload + 2);
+    uint32_t wait = std::clamp<uint32_t>(announced, kResendTimeout, kMaxPendingAckWait);
+    Trace("(0x%x) PENDING_ACK: waiting %u ms (announced %u)", device.low, wait, announced);
+    attempts = 0;
+    pendingWait = true;
+    resendTimer.Arm(wait);
+}
+
+namespace {
+
+// Completes a command with "malformed": the answer is the command's (id,
+// code, sender) but does not carry what the command asked for.
+bool Malformed(sTcGigECommand& command, const char* what)
+{
+    Trace("answer to 0x%x malformed: %s", command.command, what);
+    command.internalResult = TcIntMalformed;
+    return true;
+}
+
+} // namespace
+
+// Copies what the answer carries into the command. false leaves the command
+// waiting (not its answer after all); an answer that is the command's but
+// lacks what it asked for completes it as malformed, with nothing copied.
 bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeader& header,
                                    const uint8_t* payload)
 {
     uint32_t length = header.length;
     switch (command.kind) {
     case eTcCommandKind::Register:
-        if (command.command == gvcp::kReadRegCmd)
+        if (command.command == gvcp::kReadRegCmd) {
+            // A longer answer is read as far as asked.
+            if (length / 4 < command.count)
+                return Malformed(command, "fewer register values than asked");
             command.answered = gvcp::ParseReadRegisters(payload, length, command.values, command.count);
-        else
+        } else {
+            // An index below the count is the device's word on how many were
+            // written (the index, capped at the number sent); a
+            // multi-register answer without any index says nothing.
+            if (command.count > 1 && length < 4)
+                return Malformed(command, "no index");
             command.answered = gvcp::ParseWriteRegisters(payload, length, command.count);
+        }
         return true;
     case eTcCommandKind::Memory:
         if (command.command == gvcp::kReadMemCmd) {
             uint32_t address = 0;
             const uint8_t* data = nullptr;
             uint32_t dataLength = 0;
-            if (!gvcp::ParseReadMemory(payload, length, address, data, dataLength)) {
-                command.internalResult = TcIntMalformed;
-                return true;
-            }
-            std::memcpy(command.readBuffer, data, std::min(dataLength, command.length));
+            if (!gvcp::ParseReadMemory(payload, length, address, data, dataLength))
+                return Malformed(command, "no address");
+            if (address != command.address)
+                return Malformed(command, "another address");
+            if (dataLength < command.length)
+                return Malformed(command, "shorter than asked");
+            if (command.length > 0)
+                std::memcpy(command.readBuffer, data, command.length);
         }
         return true;
     case eTcCommandKind::Maker: {
@@ -574,6 +652,10 @@ void cTcGigEController::OnResendTick()
 {
     if (!current || !awaitingAnswer)
         return;
+    if (pendingWait) {
+        pendingWait = false;
+        Trace("(0x%x) announced time ran out", device.low);
+    }
     ++attempts;
     if (attempts > Retries()) {
         Trace("(0x%x) max retries reached", device.low);
@@ -610,6 +692,8 @@ void cTcGigEController::OnHeartbeatTick()
         if (current)
             return;
         heartbeatCell = 0;
+        heartbeatCommand.answered = 0;
+        heartbeatCommand.internalResult = 0; // the record is reused
         current = &heartbeatCommand;
         ++burst;
         SendCurrent();

@@ -7,6 +7,19 @@
 //
 // Callers on any thread hand it commands and sleep until the device has
 // answered. Only the controller's thread sends on and receives from the port.
+//
+// Which datagram answers the current command: one whose header parses, whose
+// acknowledge id is the request's and whose answer code is the command's,
+// from the device (unicast: the destination; broadcast mode: the device's own
+// address as discovery last saw it, or, for an IP-configuration answer, any
+// sender whose block carries the device's hardware address). Anything else
+// is not an answer: the command keeps waiting and is resent. An answer whose
+// payload does not carry what the command asked for (fewer register values
+// than asked, a memory block shorter than asked or for another address, a
+// multi-register write without its index) completes the command with 1010,
+// never as a success with old data, and never counts as a lost device.
+// A PENDING_ACK from the device for the current request extends that
+// command's wait (see kMaxPendingAckWait).
 #pragma once
 
 #include <atomic>
@@ -41,9 +54,13 @@ public:
 
     // destination nullptr: 255.255.255.255:3956. adapterMac all zero (or
     // nullptr): an any-address port; otherwise a port tied to that adapter,
-    // which on Linux also decides where a broadcast leaves.
+    // which on Linux also decides where a broadcast leaves. deviceSource (host
+    // order): in broadcast mode the only address answers are taken from (its
+    // GVCP port), the device's address as discovery last saw it; 0 when
+    // unknown, which leaves only IP-configuration answers naming the device.
     cTcGigEController(Mode mode, const sockaddr_in* destination, const gvcp::Mac& device,
-                      const uint8_t* adapterMac, pTcGigEPnPObserver* observer);
+                      const uint8_t* adapterMac, pTcGigEPnPObserver* observer,
+                      uint32_t deviceSource = 0);
     ~cTcGigEController() override;
 
     // Caller-facing operations. Each waits for the device's answer and returns
@@ -89,6 +106,16 @@ public:
     static constexpr uint32_t kResendTimeout = 200;
     static constexpr uint32_t kRetryMargin = 1500;
     static constexpr uint32_t kMinimumInterval = 200;
+    // PENDING_ACK: the announced time (at least kResendTimeout) replaces the
+    // current wait for the answer, without a resend and without counting as
+    // a retry; when it runs out the command is resent with its retries
+    // afresh. A device could otherwise hold the channel (and every caller
+    // queued behind the command) for 65 s per notice and for ever with
+    // repeated notices, while no loss can be declared: each notice is capped
+    // at 10 s, and only kMaxPendingAcks are honoured for one command (one
+    // minute at most); later ones are ignored and the normal rules apply.
+    static constexpr uint32_t kMaxPendingAckWait = 10000;
+    static constexpr uint32_t kMaxPendingAcks = 6;
 
 protected:
     tTcStatus OnStart() override;
@@ -106,14 +133,16 @@ private:
     void ServeNext();
     void SendCurrent();
     uint32_t BuildDatagram(const sTcGigECommand& command);
-    void OnAnswer(const uint8_t* datagram, uint32_t size);
+    void OnAnswer(const uint8_t* datagram, uint32_t size, const sockaddr_in& source);
     bool TakeAnswer(sTcGigECommand& command, const gvcp::AckHeader& header, const uint8_t* payload);
+    void OnPendingAck(const gvcp::AckHeader& header, const uint8_t* payload);
     void OnResendTick();
     void OnHeartbeatTick();
     void Complete(uint16_t status, bool lossCheck);
     void CheckHeartbeat(uint16_t status);
     void DeclareLost();
     bool FromDevice(const sockaddr_in& source) const;
+    bool IpConfigAnswerForDevice(const gvcp::AckHeader& header, const uint8_t* payload) const;
     void Transmit();
 
     // Heartbeat arithmetic, under the lock.
@@ -126,6 +155,7 @@ private:
     pTcGigEPnPObserver* const observer;
     sockaddr_in destination{};
     bool broadcastDestination = false;
+    const uint32_t deviceSource; // host order; 0 when unknown
 
     cTcPort port;
     cTcTimer resendTimer{ResendTimerId};
@@ -145,6 +175,8 @@ private:
     uint32_t burst = 0;
     uint16_t requestId = 1;
     uint32_t attempts = 0;
+    uint32_t pendingAcks = 0;  // honoured for the current command
+    bool pendingWait = false;  // the resend timer runs an announced time
     uint32_t sendLength = 0;
     uint8_t sendBuffer[gvcp::kBufferSize] = {};
     uint8_t receiveBuffer[gvcp::kBufferSize] = {};

@@ -33,6 +33,11 @@ inline constexpr uint16_t kWriteMemAck = 0x0087;
 inline constexpr uint16_t kEventCmd = 0x00C0;
 inline constexpr uint16_t kEventDataCmd = 0x00C2;
 inline constexpr uint16_t kEventAck = 0x00C1; // for both event commands
+// A device's notice that the answer to a command will take longer: the
+// acknowledge id is the request's, the 4-byte payload ends with the time to
+// completion in milliseconds (16 bits).
+inline constexpr uint16_t kPendingAck = 0x0089;
+inline constexpr uint32_t kPendingAckSize = 4;
 inline constexpr uint16_t kLoaderAnnounce = 0x8800;
 inline constexpr uint16_t kMakerDataCmd = 0x8801;
 inline constexpr uint16_t kMakerDataAck = 0x8802;
@@ -58,6 +63,11 @@ inline constexpr uint32_t kDiscoveryAnswerSize = 248;
 inline constexpr uint32_t kMakerBlockSize = 16;
 inline constexpr uint32_t kIpBlockSize = 40;
 inline constexpr uint32_t kPacketResendSize = 12;
+
+// Bits of the GVCP capability register (reg::kGvcpCapability).
+// Concatenation: several operations in one READREG or WRITEREG. A device
+// without it answers only the first register of a longer one.
+inline constexpr uint32_t kCapabilityConcatenation = 0x01;
 
 // The maker's extension. The tag opens every maker block; a camera's
 // hardware address carries the maker's prefix: its upper 16 bits equal

@@ -50,7 +50,8 @@ cTcGigESession::cTcGigESession(const Target& deviceTarget, pTcGigESessionObserve
     sockaddr_in destination = TcGvcpEndpoint(deviceTarget.address);
     controller.reset(new (std::nothrow) cTcGigEController(
         broadcast ? cTcGigEController::ModeBroadcast : cTcGigEController::ModeUnicast,
-        broadcast ? nullptr : &destination, deviceTarget.device, deviceTarget.adapterMac, this));
+        broadcast ? nullptr : &destination, deviceTarget.device, deviceTarget.adapterMac, this,
+        deviceTarget.sourceAddress));
     if (!controller) {
         status = TcIntNoMemory;
         return;
@@ -78,6 +79,7 @@ tTcStatus cTcGigESession::Open(uint32_t requested)
         return TcIntSystemFailure;
     }
     present = true;
+    capabilityKnown = false;
     tTcStatus result = 0;
     uint32_t expectedPrivilege = 0;
     if ((requested & 0x03) == 0x03) {
@@ -123,6 +125,7 @@ tTcStatus cTcGigESession::OpenMaster()
         result = ReadRegister(gvcp::reg::kGvcpCapability, capability);
     if (result != 0)
         return result;
+    capabilityKnown = true;
     if ((result = WriteRegister(gvcp::reg::kControlPrivilege, kPrivilegeControl)) != 0)
         return result;
     if (raiseTimeout)
@@ -158,6 +161,7 @@ tTcStatus cTcGigESession::OpenMonitor(uint32_t& privilege)
         result = ReadTickFrequency();
     if (result == 0)
         result = ReadRegister(gvcp::reg::kGvcpCapability, capability);
+    capabilityKnown = result == 0;
     if (result != 0)
         controller->SetHeartbeatTimeout(0);
     return result;
@@ -276,13 +280,35 @@ tTcStatus cTcGigESession::WriteRegister(uint32_t address, uint32_t value)
     return WriteRegisters(1, &address, &value, written);
 }
 
+bool cTcGigESession::Concatenates()
+{
+    if (!capabilityKnown) {
+        uint32_t value = 0;
+        if (ReadRegister(gvcp::reg::kGvcpCapability, value) != 0)
+            return false; // unknown: one register per command is always right
+        capability = value;
+        capabilityKnown = true;
+    }
+    return (capability & gvcp::kCapabilityConcatenation) != 0;
+}
+
 tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresses,
                                         uint32_t* values, uint32_t& answered)
 {
     if (!present)
         return TcErrUnplugged;
-    answered = count;
-    return controller->ReadRegisters(addresses, values, answered);
+    if (count <= 1 || Concatenates()) {
+        answered = count;
+        return controller->ReadRegisters(addresses, values, answered);
+    }
+    answered = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t one = 1;
+        if (tTcStatus result = controller->ReadRegisters(addresses + i, values + i, one); result != 0)
+            return result;
+        answered += one;
+    }
+    return 0;
 }
 
 tTcStatus cTcGigESession::WriteRegisters(uint32_t count, const uint32_t* addresses,
@@ -290,8 +316,18 @@ tTcStatus cTcGigESession::WriteRegisters(uint32_t count, const uint32_t* address
 {
     if (!present)
         return TcErrUnplugged;
-    written = count;
-    return controller->WriteRegisters(addresses, values, written);
+    if (count <= 1 || Concatenates()) {
+        written = count;
+        return controller->WriteRegisters(addresses, values, written);
+    }
+    written = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t one = 1;
+        if (tTcStatus result = controller->WriteRegisters(addresses + i, values + i, one); result != 0)
+            return result;
+        written += one;
+    }
+    return 0;
 }
 
 tTcStatus cTcGigESession::ReadRegisterList(std::vector<ListEntry>& list)

@@ -27,6 +27,10 @@ public:
         // The device's IP address (host order); 0xFFFFFFFF when it can only
         // be reached by broadcast.
         uint32_t address = 0xFFFFFFFF;
+        // Where the device's answers came from when discovery last saw it
+        // (host order; 0 unknown): in broadcast mode the only address whose
+        // answers count (IP-configuration answers naming the device aside).
+        uint32_t sourceAddress = 0;
         uint8_t adapterMac[kTcMacSize] = {};
         uint32_t adapterAddress = 0; // host order; 0 when unknown
         uint32_t adapterIndex = 0;
@@ -52,6 +56,11 @@ public:
 
     // Register and memory access: 8 when the device is not present (nothing
     // sent), the controller's refusal, else the answer's status mapped.
+    // Several registers go in one command only to a device that shows
+    // concatenation in its capability register (read once per open, before
+    // the first such command); to others one command per register, and
+    // answered / written count them all. On a failure they count those done
+    // before it.
     tTcStatus ReadRegister(uint32_t address, uint32_t& value);
     tTcStatus WriteRegister(uint32_t address, uint32_t value);
     tTcStatus ReadRegisters(uint32_t count, const uint32_t* addresses, uint32_t* values,
@@ -92,6 +101,9 @@ public:
 
 private:
     void OnDeviceLost() override;
+    // Whether several registers may go in one command: the capability's
+    // concatenation bit, read (as a single register) when not yet known.
+    bool Concatenates();
 
     tTcStatus OpenMaster();
     tTcStatus OpenMonitor(uint32_t& privilege);
@@ -116,6 +128,7 @@ private:
     uint32_t sensorType = 0;
     uint32_t bayerPattern = 0;
     uint32_t capability = 0;
+    bool capabilityKnown = false; // read during this open
     uint64_t tickFrequency = 0;
     uint32_t streamParameters[2] = {};
 };

@@ -109,6 +109,7 @@ tTcStatus cTcGigEDiscoverer::ConnectionInfo(uint32_t id, Connection& connection)
     if (!record)
         return TcErrNotFound;
     connection.destination = record->reachable ? ntohl(record->source.sin_addr.s_addr) : 0xFFFFFFFF;
+    connection.source = ntohl(record->source.sin_addr.s_addr);
     connection.deviceMac = record->deviceMac;
     // Also for a device reached by broadcast: on Linux a broadcast leaves
     // through the adapter its socket is tied to, so it must be the one the

@@ -38,6 +38,7 @@ class cTcGigEDiscoverer : public pTcWorker {
 public:
     struct Connection {
         uint32_t destination = 0xFFFFFFFF; // host order; broadcast when not reachable
+        uint32_t source = 0;               // host order: where its answers came from
         gvcp::Mac deviceMac;
         uint8_t adapterMac[kTcMacSize] = {};
         bool unicastAnswers = false;

@@ -80,6 +80,7 @@ tTcStatus cTcGigETransport::NewSession(uint32_t id, std::unique_ptr<cTcGigESessi
     cTcGigESession::Target target;
     target.device = connection.deviceMac;
     target.address = connection.destination;
+    target.sourceAddress = connection.source;
     std::copy(connection.adapterMac, connection.adapterMac + kTcMacSize, target.adapterMac);
     sTcAdapter adapter;
     if (cTcAdapterList::Lookup(connection.adapterMac, adapter) == 0) {

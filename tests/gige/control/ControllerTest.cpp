@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScriptedDevice.h"
 #include "core/Trace.h"
+#include "support/PrivateNetwork.h"
 
 using namespace std::chrono_literals;
 
@@ -275,4 +280,285 @@ TEST(ControllerSettings, HeartbeatArithmetic)
     controller->SetHeartbeatTimeout(4000);
     EXPECT_EQ(controller->HeartbeatInterval(), 1500u);
     EXPECT_EQ(controller->SetHeartbeatTimeout(0), 0u);
+}
+
+// ---- Answers that are not what the command asked for --------------------
+
+TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingTaken)
+{
+    // Every answer has status 0; "done" is the count out for registers, the
+    // bytes taken for memory (all or none).
+    struct Case {
+        const char* what;
+        uint16_t command;
+        uint32_t count; // registers, or bytes of memory at 0xF000
+        tBytes answer;
+        tTcStatus result;
+        uint32_t done;
+    };
+    const tBytes memory8 = {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+    const Case cases[] = {
+        {"read of 3 answered with 2 values", gvcp::kReadRegCmd, 3, ScriptedDevice::Words({0x1000, 0x1001}), TcIntMalformed, 0},
+        {"read of 1 answered without a value", gvcp::kReadRegCmd, 1, {}, TcIntMalformed, 0},
+        {"read of 2 answered with 3 values", gvcp::kReadRegCmd, 2, ScriptedDevice::Words({0x1000, 0x1001, 0x1002}), 0, 2},
+        {"memory of 8 answered with 4 bytes", gvcp::kReadMemCmd, 8, {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13}, TcIntMalformed, 0},
+        {"memory answered for another address", gvcp::kReadMemCmd, 8, {0, 0, 0xF0, 0x04, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}, TcIntMalformed, 0},
+        {"memory answered without an address", gvcp::kReadMemCmd, 8, {0, 0}, TcIntMalformed, 0},
+        {"memory answered whole", gvcp::kReadMemCmd, 8, memory8, 0, 8},
+        {"write of 3 with index 2", gvcp::kWriteRegCmd, 3, {0, 0, 0, 2}, 0, 2},
+        {"write of 3 without an index", gvcp::kWriteRegCmd, 3, {}, TcIntMalformed, 0},
+        {"write of 1 without an index", gvcp::kWriteRegCmd, 1, {}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        device.SetResponder([&c](const tBytes& command) -> std::optional<tBytes> {
+            return ScriptedDevice::Ack(0, uint16_t(c.command + 1), ScriptedDevice::RequestId(command), c.answer);
+        });
+        size_t sentBefore = device.ReceivedCount();
+        const uint32_t addresses[3] = {0x10, 0x14, 0x18};
+        const uint32_t written[3] = {1, 2, 3};
+        uint32_t values[3] = {0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
+        uint8_t buffer[8];
+        std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+        uint32_t done = c.count;
+        tTcStatus result = 1;
+        if (c.command == gvcp::kReadRegCmd)
+            result = controller->ReadRegisters(addresses, values, done);
+        else if (c.command == gvcp::kWriteRegCmd)
+            result = controller->WriteRegisters(addresses, written, done);
+        else {
+            result = controller->ReadMemory(0xF000, buffer, c.count);
+            done = buffer[0] == 0xEE ? 0 : c.count;
+        }
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(done, c.done) << c.what;
+        for (uint32_t i = 0; c.command == gvcp::kReadRegCmd && i < 3; ++i)
+            EXPECT_EQ(values[i], i < c.done ? 0x1000 + i : 0xEEEEEEEE) << c.what << " value " << i;
+        for (uint32_t i = 0; c.command == gvcp::kReadMemCmd && i < 8; ++i)
+            EXPECT_EQ(buffer[i], c.done ? 0x10 + i : 0xEE) << c.what << " byte " << i;
+        EXPECT_EQ(device.ReceivedCount(), sentBefore + 1) << c.what << ": an answer, so never resent";
+    }
+    EXPECT_EQ(observer.losses.load(), 0);
+    EXPECT_TRUE(controller->IsRunning());
+}
+
+// ---- PENDING_ACK ---------------------------------------------------------
+
+namespace {
+
+tBytes PendingAck(uint16_t ackId, uint16_t milliseconds)
+{
+    return ScriptedDevice::Ack(0, gvcp::kPendingAck, ackId, {0, 0, uint8_t(milliseconds >> 8), uint8_t(milliseconds)});
+}
+
+// Sends datagrams later from another thread, as a device finishing a long
+// command does. Joined on destruction.
+class LateSender {
+public:
+    ~LateSender()
+    {
+        std::lock_guard guard(mutex);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    void After(std::chrono::milliseconds delay, ScriptedDevice& from, sockaddr_in to, tBytes datagram)
+    {
+        std::lock_guard guard(mutex);
+        threads.emplace_back([delay, &from, to, datagram] {
+            std::this_thread::sleep_for(delay);
+            from.Send(to, datagram);
+        });
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+};
+
+size_t CountReadsOf(const std::vector<tBytes>& sent, uint32_t address)
+{
+    size_t count = 0;
+    for (const tBytes& command : sent)
+        count += ScriptedDevice::Code(command) == gvcp::kReadRegCmd && ScriptedDevice::Word(command, 8) == address;
+    return count;
+}
+
+} // namespace
+
+TEST_F(ControllerTest, PendingAckExtendsTheWaitWithoutResendOrLoss)
+{
+    LateSender late;
+    sockaddr_in host = ScriptedDevice::Loopback(controller->LocalPort());
+    device.SetResponder([&](const tBytes& command) -> std::optional<tBytes> {
+        uint16_t id = ScriptedDevice::RequestId(command);
+        if (ScriptedDevice::Code(command) == gvcp::kReadRegCmd && ScriptedDevice::Word(command, 8) == 0x10) {
+            late.After(1500ms, device, host, ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7})));
+            return PendingAck(id, 2000);
+        }
+        return Registers(2)(command);
+    });
+    controller->SetExpectedPrivilege(2);
+    controller->SetHeartbeatTimeout(2700); // a heartbeat due every 200 ms meanwhile
+    tTcStatus result = 1;
+    EXPECT_EQ(ReadOne(0x10, result), 7u);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(CountReadsOf(device.Received(), 0x10), 1u); // no resend during the announced time
+    EXPECT_EQ(observer.losses.load(), 0);
+    EXPECT_TRUE(controller->IsRunning());
+}
+
+TEST_F(ControllerTest, PendingAckFromAnotherSenderOrForAnotherRequestIsIgnored)
+{
+    ScriptedDevice neighbour(0, "127.0.0.2");
+    sockaddr_in host = ScriptedDevice::Loopback(controller->LocalPort());
+    struct Case {
+        const char* what;
+        bool fromNeighbour;
+        uint16_t idOffset;
+    };
+    for (Case c : {Case{"from another sender", true, 0}, Case{"for another request", false, 1}}) {
+        // The first transmission gets only the notice and an answer at 1.5 s
+        // (value 9); a resend is answered at once (value 7).
+        LateSender late;
+        std::atomic<int> transmissions{0};
+        device.SetResponder([&](const tBytes& command) -> std::optional<tBytes> {
+            uint16_t id = ScriptedDevice::RequestId(command);
+            if (transmissions++ > 0)
+                return ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7}));
+            late.After(1500ms, device, host, ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({9})));
+            tBytes notice = PendingAck(uint16_t(id + c.idOffset), 2000);
+            (c.fromNeighbour ? neighbour : device).Send(host, notice);
+            return std::nullopt;
+        });
+        tTcStatus result = 1;
+        EXPECT_EQ(ReadOne(0x10, result), 7u) << c.what << ": resent as if no notice came";
+        EXPECT_EQ(result, 0u) << c.what;
+    }
+    EXPECT_EQ(observer.losses.load(), 0);
+}
+
+TEST_F(ControllerTest, AnAbsurdPendingAckIsCappedAndTheCommandThenResent)
+{
+    std::atomic<int> transmissions{0};
+    device.SetResponder([&](const tBytes& command) -> std::optional<tBytes> {
+        uint16_t id = ScriptedDevice::RequestId(command);
+        if (transmissions++ == 0)
+            return PendingAck(id, 0xFFFF); // 65.5 s
+        return ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7}));
+    });
+    auto started = std::chrono::steady_clock::now();
+    tTcStatus result = 1;
+    EXPECT_EQ(ReadOne(0x10, result), 7u);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(device.ReceivedCount(), 2u); // the first and one resend after the cap
+    EXPECT_GE(took, std::chrono::milliseconds(cTcGigEController::kMaxPendingAckWait));
+    EXPECT_LT(took, 30s); // not the announced 65.5 s
+    EXPECT_EQ(observer.losses.load(), 0);
+}
+
+TEST_F(ControllerTest, OnlyAFewPendingAcksAreHonouredForOneCommand)
+{
+    device.SetResponder([](const tBytes& command) -> std::optional<tBytes> {
+        return PendingAck(ScriptedDevice::RequestId(command), 300);
+    });
+    tTcStatus result = 0;
+    ReadOne(0x10, result);
+    EXPECT_EQ(result, TcErrUnplugged);
+    // Each honoured notice is followed by one resend; then the usual five.
+    EXPECT_EQ(device.ReceivedCount(), size_t{cTcGigEController::kMaxPendingAcks} + 5u);
+    EXPECT_EQ(observer.losses.load(), 1);
+}
+
+// ---- Broadcast mode: neighbours hear the broadcast too -------------------
+
+namespace {
+
+const gvcp::Mac kNeighbourMac{0x0254, 0x43000002};
+
+// An IP configuration block naming mac, with a current address.
+tBytes IpBlockOf(const gvcp::Mac& mac, uint32_t address)
+{
+    tBytes block = {0, 0, uint8_t(mac.high >> 8), uint8_t(mac.high)};
+    tBytes low = ScriptedDevice::Words({mac.low, 0x7, 0x1, address});
+    block.insert(block.end(), low.begin(), low.end());
+    block.resize(gvcp::kIpBlockSize, 0);
+    return block;
+}
+
+// A controller in broadcast mode whose broadcasts reach the device (bound to
+// any address) over loopback; the device's own address is 127.0.0.1 and a
+// neighbour answers from 127.0.0.2, both on the GVCP port.
+class BroadcastControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(tctest::RunIp({"route", "replace", "broadcast", "255.255.255.255", "dev", "lo", "table",
+                                 "local", "src", "127.0.0.1"}),
+                  "");
+        controller = std::make_unique<cTcGigEController>(cTcGigEController::ModeBroadcast, nullptr, kDevice,
+                                                         nullptr, &observer, INADDR_LOOPBACK);
+        ASSERT_EQ(controller->Status(), 0u);
+        ASSERT_EQ(controller->Start(), 0u);
+        ASSERT_EQ(controller->WaitStarted(2000), 0u);
+        controller->Enable(true);
+        host = ScriptedDevice::Loopback(controller->LocalPort());
+    }
+
+    ScriptedDevice device{gvcp::kPort, "0.0.0.0"};
+    ScriptedDevice neighbour{gvcp::kPort, "127.0.0.2"};
+    LossCounter observer;
+    std::unique_ptr<cTcGigEController> controller;
+    sockaddr_in host{};
+};
+
+} // namespace
+
+TEST_F(BroadcastControllerTest, RegistersAreTakenOnlyFromTheDevicesOwnAddress)
+{
+    // The neighbour's answer arrives first.
+    device.SetResponder([this](const tBytes& command) -> std::optional<tBytes> {
+        uint16_t id = ScriptedDevice::RequestId(command);
+        neighbour.Send(host, ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({0xBAD})));
+        return ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({0x600D}));
+    });
+    uint32_t address = gvcp::reg::kMakerInfo, value = 0, count = 1;
+    EXPECT_EQ(controller->ReadRegisters(&address, &value, count), 0u);
+    EXPECT_EQ(value, 0x600Du);
+    EXPECT_EQ(device.ReceivedCount(), 1u);
+}
+
+TEST_F(BroadcastControllerTest, IpConfigurationAnswersAreTakenFromAnySenderNamingTheDevice)
+{
+    struct Case {
+        const char* what;
+        gvcp::Mac neighbourNames;
+        bool deviceAnswers;
+        uint32_t expectedAddress;
+    };
+    const Case cases[] = {
+        {"another address naming the device", kDevice, false, 0x0A000042},
+        {"another address naming another device", kNeighbourMac, true, 0x0A000011},
+    };
+    for (const Case& c : cases) {
+        device.SetResponder([&](const tBytes& command) -> std::optional<tBytes> {
+            uint16_t id = ScriptedDevice::RequestId(command);
+            neighbour.Send(host, ScriptedDevice::Ack(0, gvcp::kIpConfigReadAck, id, IpBlockOf(c.neighbourNames, 0x0A000042)));
+            if (!c.deviceAnswers)
+                return std::nullopt;
+            return ScriptedDevice::Ack(0, gvcp::kIpConfigReadAck, id, IpBlockOf(kDevice, 0x0A000011));
+        });
+        tBytes request = IpBlockOf(kDevice, 0);
+        uint8_t answer[gvcp::kIpBlockSize] = {};
+        uint32_t length = 0;
+        uint16_t status = 0xFFFF;
+        EXPECT_EQ(controller->CustomCommand(gvcp::kIpConfigReadCmd, gvcp::kIpConfigReadAck, gvcp::kFlagAckRequired,
+                                            request.data(), uint32_t(request.size()), answer, sizeof answer,
+                                            &length, &status),
+                  0u)
+            << c.what;
+        EXPECT_EQ(length, gvcp::kIpBlockSize) << c.what;
+        EXPECT_EQ(ScriptedDevice::Word(tBytes(answer, answer + sizeof answer), 16), c.expectedAddress) << c.what;
+    }
+    EXPECT_EQ(observer.losses.load(), 0);
 }

@@ -5,12 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-ScriptedDevice::ScriptedDevice(uint16_t port)
+ScriptedDevice::ScriptedDevice(uint16_t port, const char* ip)
 {
     fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = inet_addr(ip);
     address.sin_port = htons(port);
+    // Another device may take the same port on another address.
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -53,6 +56,20 @@ bool ScriptedDevice::WaitForCount(size_t count, int timeoutMs)
     return true;
 }
 
+void ScriptedDevice::Send(const sockaddr_in& to, const tBytes& datagram)
+{
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+sockaddr_in ScriptedDevice::Loopback(uint16_t port)
+{
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    endpoint.sin_port = htons(port);
+    return endpoint;
+}
+
 void ScriptedDevice::Serve()
 {
     while (!stopping) {
@@ -82,10 +99,17 @@ void ScriptedDevice::Serve()
 
 tBytes ScriptedDevice::Ack(uint16_t status, uint16_t answer, uint16_t ackId, const tBytes& payload)
 {
-    tBytes datagram = {uint8_t(status >> 8), uint8_t(status), uint8_t(answer >> 8), uint8_t(answer),
-                       uint8_t(payload.size() >> 8), uint8_t(payload.size()), uint8_t(ackId >> 8),
-                       uint8_t(ackId)};
-    datagram.insert(datagram.end(), payload.begin(), payload.end());
+    // Appended byte by byte into reserved room: inserting a range into a
+    // short vector trips g++ 12's -Warray-bounds and -Wnull-dereference on
+    // the copy it inlines.
+    tBytes datagram;
+    datagram.reserve(8 + payload.size());
+    for (uint16_t field : {status, answer, uint16_t(payload.size()), ackId}) {
+        datagram.push_back(uint8_t(field >> 8));
+        datagram.push_back(uint8_t(field));
+    }
+    for (uint8_t byte : payload)
+        datagram.push_back(byte);
     return datagram;
 }
 

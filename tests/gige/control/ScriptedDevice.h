@@ -19,8 +19,10 @@ public:
     using Responder = std::function<std::optional<tBytes>(const tBytes& command)>;
 
     // port 0: any free port. The test binaries run in a private network
-    // namespace, so the GVCP port itself is free to take.
-    explicit ScriptedDevice(uint16_t port = 0);
+    // namespace, so the GVCP port itself is free to take, on any loopback
+    // address (127.0.0.2 for a second device, say) or on 0.0.0.0, where
+    // broadcasts arrive too.
+    explicit ScriptedDevice(uint16_t port = 0, const char* ip = "127.0.0.1");
     ~ScriptedDevice();
 
     void SetResponder(Responder responder);
@@ -29,6 +31,11 @@ public:
     size_t ReceivedCount();
     // Waits up to timeoutMs until at least count datagrams arrived.
     bool WaitForCount(size_t count, int timeoutMs);
+    // Sends a datagram of the device's own accord (a late answer, or a
+    // neighbour's answer to a broadcast it heard).
+    void Send(const sockaddr_in& to, const tBytes& datagram);
+    // 127.0.0.1 at a port (host order).
+    static sockaddr_in Loopback(uint16_t port);
 
     // Builders of answers.
     static tBytes Ack(uint16_t status, uint16_t answer, uint16_t ackId, const tBytes& payload = {});

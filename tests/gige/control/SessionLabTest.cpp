@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "NetLab.h"
 #include "PacketCapture.h"
@@ -49,9 +51,16 @@ cTcGigESession::Target TargetOf(const SimCamera& camera)
     return target;
 }
 
-class SessionLab : public ::testing::Test {
+// The camera as built, and one whose firmware serves only the first
+// register of a READREG or WRITEREG (the session then sends one per command).
+struct CameraKind {
+    const char* name;
+    std::vector<std::string> faults;
+};
+
+class SessionLab : public ::testing::TestWithParam<CameraKind> {
 protected:
-    void SetUp() override { camera = lab.addCamera("cam"); }
+    void SetUp() override { camera = lab.addCamera("cam", "mono", {}, GetParam().faults); }
 
     std::unique_ptr<cTcGigESession> NewSession()
     {
@@ -75,7 +84,7 @@ protected:
 
 } // namespace
 
-TEST_F(SessionLab, MasterKeepsControlWhileIdleAndGivesItBackOnClose)
+TEST_P(SessionLab, MasterKeepsControlWhileIdleAndGivesItBackOnClose)
 {
     auto master = NewSession();
     ASSERT_EQ(master->Open(cTcGigESession::Master), 0u);
@@ -98,7 +107,7 @@ TEST_F(SessionLab, MasterKeepsControlWhileIdleAndGivesItBackOnClose)
     EXPECT_EQ(master->Close(), TcIntMalformed); // not open
 }
 
-TEST_F(SessionLab, ForeignControlRefusesMasterButAllowsMonitor)
+TEST_P(SessionLab, ForeignControlRefusesMasterButAllowsMonitor)
 {
     ASSERT_EQ(lab.control("cam", "take-control").rfind("ok", 0), 0u);
     std::string foreign = Controller();
@@ -119,7 +128,7 @@ TEST_F(SessionLab, ForeignControlRefusesMasterButAllowsMonitor)
     EXPECT_EQ(session->Close(), 0u);
 }
 
-TEST_F(SessionLab, ControlLapsesAfterASessionDestroyedWithoutClose)
+TEST_P(SessionLab, ControlLapsesAfterASessionDestroyedWithoutClose)
 {
     auto master = NewSession();
     ASSERT_EQ(master->Open(cTcGigESession::Master), 0u);
@@ -133,7 +142,7 @@ TEST_F(SessionLab, ControlLapsesAfterASessionDestroyedWithoutClose)
     EXPECT_EQ(next->Open(cTcGigESession::Master), 0u);
 }
 
-TEST_F(SessionLab, UnpluggedCameraFailsAReadWithUnpluggedAndIsLostOnce)
+TEST_P(SessionLab, UnpluggedCameraFailsAReadWithUnpluggedAndIsLostOnce)
 {
     auto session = NewSession();
     ASSERT_EQ(session->Open(cTcGigESession::Master), 0u);
@@ -149,7 +158,7 @@ TEST_F(SessionLab, UnpluggedCameraFailsAReadWithUnpluggedAndIsLostOnce)
     lab.control("cam", "replug");
 }
 
-TEST_F(SessionLab, ReadsRegistersInListsAndTheIpSettings)
+TEST_P(SessionLab, ReadsRegistersInListsAndTheIpSettings)
 {
     auto session = NewSession();
     ASSERT_EQ(session->Open(cTcGigESession::Monitor), 0u);
@@ -176,7 +185,28 @@ TEST_F(SessionLab, ReadsRegistersInListsAndTheIpSettings)
     EXPECT_NE(settings.SupportedModes, 0u);
 }
 
-TEST_F(SessionLab, TsharkDecodesASessionWithoutErrors)
+TEST_P(SessionLab, WritesAndReadsSeveralRegistersInOneCall)
+{
+    auto master = NewSession();
+    ASSERT_EQ(master->Open(cTcGigESession::Master), 0u);
+    bool concatenates = GetParam().faults.empty();
+    EXPECT_EQ((master->Capability() & gvcp::kCapabilityConcatenation) != 0, concatenates);
+    const uint32_t addresses[3] = {gvcp::reg::kHeartbeatTimeout, 0x0D08, gvcp::reg::kCurrentIp};
+    const uint32_t values[2] = {5000, 40}; // heartbeat timeout, stream packet delay
+    uint32_t written = 0;
+    EXPECT_EQ(master->WriteRegisters(2, addresses, values, written), 0u);
+    EXPECT_EQ(written, 2u);
+    uint32_t read[3] = {};
+    uint32_t answered = 0;
+    EXPECT_EQ(master->ReadRegisters(3, addresses, read, answered), 0u);
+    EXPECT_EQ(answered, 3u);
+    EXPECT_EQ(read[0], 5000u);
+    EXPECT_EQ(read[1], 40u);
+    EXPECT_EQ(read[2], ntohl(inet_addr(camera.ip.c_str())));
+    EXPECT_EQ(master->Close(), 0u);
+}
+
+TEST_P(SessionLab, TsharkDecodesASessionWithoutErrors)
 {
     if (!tessra::test::PacketCapture::available())
         GTEST_SKIP() << "tshark is not installed";
@@ -195,3 +225,8 @@ TEST_F(SessionLab, TsharkDecodesASessionWithoutErrors)
     EXPECT_GT(capture.count("gvcp.cmd.command == 0x0082"), 0);
     EXPECT_GT(capture.count("gvcp.ack == 0x0081"), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cameras, SessionLab,
+                         ::testing::Values(CameraKind{"Concatenating", {}},
+                                           CameraKind{"WithoutConcatenation", {"no-concatenation on"}}),
+                         [](const ::testing::TestParamInfo<CameraKind>& row) { return std::string(row.param.name); });
