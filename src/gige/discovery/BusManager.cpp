@@ -75,10 +75,11 @@ void cTcGigEBusManager::AbortWaits()
 void cTcGigEBusManager::Stop()
 {
     AbortWaits();
-    stopping = true; // no new descriptions
     std::vector<uint32_t> open;
     {
+        // Under the table lock, where descriptions start: none starts after.
         std::lock_guard guard(tableMutex);
+        stopping = true;
         for (const auto& [id, record] : cameras)
             if (record.camera)
                 open.push_back(id);
@@ -113,7 +114,7 @@ cTcGigEBusManager::CameraRecord* cTcGigEBusManager::Find(uint32_t id)
 
 // ---- Lists and descriptions ------------------------------------------------
 
-bool cTcGigEBusManager::DescribedAndListable(uint32_t id, sTcCameraInfo* info)
+bool cTcGigEBusManager::DescribedInfo(uint32_t id, sTcCameraInfo* info)
 {
     std::lock_guard guard(tableMutex);
     CameraRecord* record = Find(id);
@@ -130,7 +131,7 @@ tTcStatus cTcGigEBusManager::CameraCount(uint32_t which, uint32_t& count)
         return TcErrInternalFault;
     count = 0;
     for (uint32_t id : transport.List(which == 0))
-        if (which == 1 || DescribedAndListable(id, nullptr))
+        if (which == 1 || DescribedInfo(id, nullptr))
             ++count;
     return 0;
 }
@@ -147,7 +148,7 @@ tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity,
         sTcCameraInfo info{};
         // Never waits for a camera: one still being described is listed
         // once its add event is due.
-        bool describable = which == 0 ? DescribedAndListable(id, &info)
+        bool describable = which == 0 ? DescribedInfo(id, &info)
                                       : FillFromAnnouncement(id, info) == 0;
         if (!describable)
             continue;

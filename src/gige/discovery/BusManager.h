@@ -85,7 +85,8 @@ private:
     void CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
     tTcStatus FillFromDevice(uint32_t id, sTcCameraInfo& info);
     tTcStatus FillFromAnnouncement(uint32_t id, sTcCameraInfo& info);
-    bool DescribedAndListable(uint32_t id, sTcCameraInfo* info);
+    // False until the camera has been described from the device.
+    bool DescribedInfo(uint32_t id, sTcCameraInfo* info);
     bool KnownAddress(uint32_t address, uint32_t& id);
     void SeekAnswered(uint32_t address, uint32_t id);
     // Link events come in pairs: an add only for a camera that is not
@@ -101,7 +102,7 @@ private:
     cTcGigETransport transport{this};
     std::unique_ptr<cTcPnPNotifier> notifier;
     cTcJobThreads jobs;
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopping{false}; // set under the table lock
 
     std::mutex seekMutex;
     std::condition_variable seekChanged;
