@@ -360,6 +360,7 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
         }
         break;
     case TcTrCameraEvents:
+    case TcTrSeekAnswered:
         break;
     }
     if ((event == TcTrDetected || event == TcTrBack) && seekAddress != 0 && value == seekAddress)

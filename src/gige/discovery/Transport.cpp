@@ -167,6 +167,10 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
         }
         switch (event) {
         case TcDevLoader:
+            // A device a session holds runs its firmware, whatever the
+            // announcement says.
+            if (entry->session)
+                return;
             // The loader channel that reads its identity comes with the
             // loader support; until then the device is only announced.
             entry->present = true;
@@ -182,6 +186,7 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
             break;
         case TcDevBack:
             entry->present = true;
+            entry->loader = false; // back in its firmware: listable and openable again
             // What the pings last found; pings pause while a session holds
             // the device, so a reachable camera would otherwise never be
             // listed again after it comes back.
@@ -220,6 +225,10 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
         case TcDevReachability:
             entry->reachable = value != 0;
             raised = TcTrReachability;
+            raisedValue = value;
+            break;
+        case TcDevSeekAnswered:
+            raised = TcTrSeekAnswered;
             raisedValue = value;
             break;
         default:

@@ -22,6 +22,7 @@ enum eTcTransportEvent : uint32_t {
     TcTrNameChanged = 6,
     TcTrCameraEvents = 7,
     TcTrReachability = 8, // value: 1 / 0
+    TcTrSeekAnswered = 9, // value: the answering address (host order)
 };
 
 class pTcTransportObserver {
