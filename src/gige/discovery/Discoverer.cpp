@@ -230,11 +230,13 @@ tTcStatus cTcGigEDiscoverer::OnStart()
     if (tTcStatus result = pTcWorker::OnStart(); result != 0)
         return result;
     running = true;
+    // Listening before the first broadcast leaves: whoever has seen it may
+    // count on the loader port.
+    OpenLoaderPort(true);
     if (discoveryEnabled) {
         DiscoverNow();
         discoveryTimer.Arm(kDiscoveryPeriod);
     }
-    ListenForLoaders(true);
     return 0;
 }
 
