@@ -753,9 +753,10 @@ void cTcGigEDiscoverer::RefreshRecord(uint32_t id, sTcDeviceRecord& record, cons
                                       bool seeked, tEvents& events)
 {
     uint16_t sum = TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize);
-    // A device that answers discovery runs its firmware again: it leaves
-    // loader mode, and whether pings reach it is to be found out anew.
-    bool leftLoader = !seeked && record.loader;
+    // A device that answers discovery or a seek runs its firmware again: it
+    // leaves loader mode (for the transport too, through the back event),
+    // and whether pings reach it is to be found out anew.
+    bool leftLoader = record.loader;
     if (leftLoader) {
         record.loader = false;
         record.reachability = eTcReachability::Unknown;

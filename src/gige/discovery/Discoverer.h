@@ -74,6 +74,7 @@ public:
     // (unknown or unlisted id, pings paused, discoverer stopped); false on
     // timeout.
     bool WaitReachabilityKnown(uint32_t id, uint32_t timeoutMs);
+    // Records held, at most cTcGigEDeviceMap::kCapacity.
     size_t RecordCount();
 
 protected:
