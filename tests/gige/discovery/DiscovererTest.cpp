@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "DiscoveryLink.h"
 #include "core/Trace.h"
@@ -130,6 +131,32 @@ TEST_F(DiscoveryLink, SilentCameraIsJudgedUnreachableAfterItsPingsRunOut)
     EXPECT_GE(device->Count(gvcp::kReadRegCmd), 4u);
     // It never was reachable: nothing changed for the observer.
     EXPECT_EQ(events.Count(TcDevReachability, camera->Id()), 0u);
+}
+
+// Pings and discovery rounds run in step; a camera that answers half a round
+// late must still get its first ping before the next round, not a second
+// later with the once-a-second pings of known cameras.
+TEST_F(DiscoveryLink, CameraDetectedBetweenRoundsIsPingedBeforeTheNextRound)
+{
+    constexpr uint32_t kLateAddress = 0x0A4D0003;
+    auto known = PlayCamera();
+    auto late = std::make_shared<ScriptedCamera>(MakerMac(0x000402), kLateAddress);
+    HostileDevice& lateDevice = AddDeviceAt(kLateAddress);
+    lateDevice.SetScript(Play(late));
+    StartDiscoverer();
+    ExpectReachable(known->Id());
+
+    ASSERT_TRUE(device->WaitForCount(gvcp::kDiscoveryCmd, device->Count(gvcp::kDiscoveryCmd) + 1, 10000));
+    uint16_t round = 0;
+    sockaddr_in adapterPort{};
+    ASSERT_TRUE(device->WaitForDiscovery(round, adapterPort, 10000));
+    size_t rounds = device->Count(gvcp::kDiscoveryCmd);
+    // The late camera's answer, half a round after the broadcast.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    lateDevice.SendTo(adapterPort, packet::DiscoveryAnswer(round, late->mac, kLateAddress));
+    ASSERT_TRUE(events.WaitFor(TcDevDetected, late->Id()));
+    ASSERT_TRUE(lateDevice.WaitForCount(gvcp::kReadRegCmd, 1, 10000, 2));
+    EXPECT_EQ(device->Count(gvcp::kDiscoveryCmd), rounds) << "pinged only after the next round";
 }
 
 TEST_F(DiscoveryLink, WaitForAVerdictReturnsAtOnceWhenNoneIsToCome)
