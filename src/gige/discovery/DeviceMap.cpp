@@ -4,6 +4,10 @@
 
 sTcDeviceRecord* cTcGigEDeviceMap::Get(uint32_t id)
 {
+    if (sTcDeviceRecord* record = Find(id))
+        return record;
+    if (Full())
+        return nullptr;
     try {
         return &records[id];
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,9 @@
-// What discovery knows of every device it has ever seen, by unique id.
+// What discovery knows of the devices it has seen, by unique id. The table
+// is bounded: every made-up id a host on the segment sends would otherwise
+// stay in it for good.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <netinet/in.h>
@@ -8,6 +11,11 @@
 #include "core/Adapters.h"
 #include "core/Locker.h"
 #include "gige/control/GvcpFormat.h"
+
+// Whether unicast pings reach a device. Unknown until the first verdict, so
+// that a caller can wait for one instead of taking "not yet pinged" for
+// "unreachable".
+enum class eTcReachability : uint8_t { Unknown, Reachable, Unreachable };
 
 struct sTcDeviceRecord {
     uint16_t lastAnswerId = 0;   // answers of one round through several adapters count once
@@ -17,9 +25,11 @@ struct sTcDeviceRecord {
     uint32_t privilege = 0;
     uint8_t discoveryMisses = 0;
     uint8_t pingMisses = 0;
+    uint16_t silentRounds = 0;  // discovery rounds unheard of while not listed
     sockaddr_in source{};
     bool listed = false;        // present: detected and not missing
-    bool reachable = false;     // answers unicast pings
+    bool everListed = false;    // announced as detected at least once
+    eTcReachability reachability = eTcReachability::Unknown;
     bool seeked = false;        // found by a seek rather than by broadcast
     gvcp::Mac deviceMac;
     bool unicastAnswers = false;
@@ -30,9 +40,15 @@ struct sTcDeviceRecord {
 
 class cTcGigEDeviceMap : public cTcLocker {
 public:
-    // Creates a zeroed record when there is none; nullptr when that fails.
+    // Far more cameras than one host drives.
+    static constexpr size_t kCapacity = 1024;
+
+    // Creates a zeroed record when there is none; nullptr when that fails or
+    // the table is full.
     sTcDeviceRecord* Get(uint32_t id);
     sTcDeviceRecord* Find(uint32_t id);
+    bool Full() const { return records.size() >= kCapacity; }
+    size_t Size() const { return records.size(); }
     std::map<uint32_t, sTcDeviceRecord>& Records() { return records; }
 
 private:

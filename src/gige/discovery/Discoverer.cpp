@@ -1,7 +1,11 @@
 #include "gige/discovery/Discoverer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "core/Bytes.h"
 #include "core/Trace.h"
@@ -14,6 +18,13 @@ constexpr uint32_t kPingPeriod = 250;
 constexpr uint32_t kSeekPeriod = 250;
 constexpr uint8_t kMissedRounds = 3;
 constexpr uint8_t kMissedPings = 4;
+// How long an unlisted record outlives its device's last word, in discovery
+// rounds. A loader announces itself every second, so a record that was never
+// listed goes soon; a missing camera is remembered for a minute.
+constexpr uint16_t kUnlistedLifetime = 5;
+constexpr uint16_t kMissingLifetime = 60;
+// A seek answer holds exactly the eight values asked for.
+constexpr uint32_t kSeekAnswerLength = 32;
 
 // The registers a seek reads: hardware address, IP address, mask, user name.
 constexpr uint32_t kSeekRegisters[8] = {gvcp::reg::kMacHigh,   gvcp::reg::kMacLow,
@@ -38,6 +49,16 @@ uint16_t AddressSum(const sTcAdapter& adapter)
 bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
 {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+uint8_t Incremented(uint8_t count)
+{
+    return count == UINT8_MAX ? count : static_cast<uint8_t>(count + 1);
+}
+
+uint16_t Incremented(uint16_t count)
+{
+    return count == UINT16_MAX ? count : static_cast<uint16_t>(count + 1);
 }
 
 // Offsets in the discovery answer of what tells a network change and a rename.
@@ -75,9 +96,21 @@ uint16_t cTcGigEDiscoverer::NextRequestId()
 
 tTcStatus cTcGigEDiscoverer::Seek(uint32_t address, bool on)
 {
+    uint32_t host = ntohl(address);
+    if (host == 0)
+        return 0; // nothing to seek
     {
         cTcLockGuard guard(seekLock);
-        seekTarget = on ? TcGvcpEndpoint(ntohl(address)) : sockaddr_in{};
+        if (on) {
+            try {
+                ++seekTargets[host];
+            } catch (const std::bad_alloc&) {
+                return TcIntNoMemory;
+            }
+        } else if (auto found = seekTargets.find(host); found != seekTargets.end()) {
+            if (--found->second == 0)
+                seekTargets.erase(found);
+        }
     }
     return Post(MessageSeek, on ? 1 : 0);
 }
@@ -108,7 +141,9 @@ tTcStatus cTcGigEDiscoverer::ConnectionInfo(uint32_t id, Connection& connection)
     const sTcDeviceRecord* record = devices.Find(id);
     if (!record)
         return TcErrNotFound;
-    connection.destination = record->reachable ? ntohl(record->source.sin_addr.s_addr) : 0xFFFFFFFF;
+    connection.destination = record->reachability == eTcReachability::Reachable
+                                 ? ntohl(record->source.sin_addr.s_addr)
+                                 : 0xFFFFFFFF;
     connection.source = ntohl(record->source.sin_addr.s_addr);
     connection.deviceMac = record->deviceMac;
     // Also for a device reached by broadcast: on Linux a broadcast leaves
@@ -140,26 +175,56 @@ bool cTcGigEDiscoverer::IsReachable(uint32_t id)
 {
     cTcLockGuard guard(devices);
     const sTcDeviceRecord* record = devices.Find(id);
-    return record && record->reachable;
+    return record && record->reachability == eTcReachability::Reachable;
 }
 
 void cTcGigEDiscoverer::SetSessionOpen(uint32_t id, bool open)
 {
-    cTcLockGuard guard(devices);
-    if (sTcDeviceRecord* record = devices.Find(id))
-        record->paused = open;
+    {
+        cTcLockGuard guard(devices);
+        // Kept apart from the record, so that the mark holds also while
+        // there is none: a held device's record is never forgotten.
+        try {
+            if (open)
+                heldBySession.insert(id);
+            else
+                heldBySession.erase(id);
+        } catch (const std::bad_alloc&) {
+            ::Report("session mark of %u lost", id);
+        }
+        if (sTcDeviceRecord* record = devices.Find(id))
+            record->paused = open;
+    }
+    verdicts.notify_all(); // a paused record gets no verdict
 }
 
-void cTcGigEDiscoverer::MarkMissing(uint32_t id)
+bool cTcGigEDiscoverer::AwaitsVerdict(uint32_t id)
+{
+    const sTcDeviceRecord* record = devices.Find(id);
+    return running && record && record->listed && !record->paused &&
+           record->reachability == eTcReachability::Unknown;
+}
+
+bool cTcGigEDiscoverer::WaitReachabilityKnown(uint32_t id, uint32_t timeoutMs)
+{
+    std::unique_lock<cTcLocker> guard(devices);
+    return verdicts.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                             [this, id] { return !AwaitsVerdict(id); });
+}
+
+size_t cTcGigEDiscoverer::RecordCount()
 {
     cTcLockGuard guard(devices);
-    if (sTcDeviceRecord* record = devices.Find(id))
+    return devices.Size();
+}
+
+void cTcGigEDiscoverer::MarkLost(uint32_t id)
+{
+    cTcLockGuard guard(devices);
+    if (sTcDeviceRecord* record = devices.Find(id)) {
         record->listed = false;
-}
-
-bool cTcGigEDiscoverer::WaitReachabilityKnown(uint32_t, uint32_t)
-{
-    return true;
+        record->silentRounds = 0;
+    }
 }
 
 // ---- Thread ----------------------------------------------------------------
@@ -175,16 +240,24 @@ tTcStatus cTcGigEDiscoverer::OnStart()
             return result;
     if (tTcStatus result = pTcWorker::OnStart(); result != 0)
         return result;
+    running = true;
+    // Listening before the first broadcast leaves: whoever has seen it may
+    // count on the loader port.
+    OpenLoaderPort(true);
     if (discoveryEnabled) {
         DiscoverNow();
         discoveryTimer.Arm(kDiscoveryPeriod);
     }
-    ListenForLoaders(true);
     return 0;
 }
 
 tTcStatus cTcGigEDiscoverer::OnStop(tTcStatus code)
 {
+    {
+        cTcLockGuard guard(devices);
+        running = false;
+    }
+    verdicts.notify_all(); // no ping will come any more
     for (auto& [mac, entry] : adapterPorts)
         if (entry.port)
             Detach(*entry.port);
@@ -209,12 +282,7 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
         OpenLoaderPort(message.param != 0);
         break;
     case MessageSeek:
-        if (message.param != 0) {
-            seekTimer.Arm(kSeekPeriod);
-            SendSeek();
-        } else {
-            seekTimer.Disarm();
-        }
+        OnSeekMessage(message.param != 0);
         break;
     default:
         break;
@@ -227,7 +295,7 @@ tTcStatus cTcGigEDiscoverer::OnSignal(int32_t id)
     switch (id) {
     case DiscoveryTimerId: DiscoveryRound(); break;
     case PingTimerId: PingRound(); break;
-    case SeekTimerId: SendSeek(); break;
+    case SeekTimerId: SendSeeks(); break;
     default: break;
     }
     return 0;
@@ -298,28 +366,79 @@ void cTcGigEDiscoverer::SendThroughAdapters(const sockaddr_in& destination, cons
 
 // ---- Rounds ----------------------------------------------------------------
 
+template <size_t N>
+bool cTcGigEDiscoverer::IsRecent(const uint16_t (&ids)[N], uint16_t id)
+{
+    return id != 0 && std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+template <size_t N>
+void cTcGigEDiscoverer::Remember(uint16_t (&ids)[N], uint16_t id)
+{
+    std::copy_backward(std::begin(ids), std::end(ids) - 1, std::end(ids));
+    ids[0] = id;
+}
+
+// Under the device map's lock. Only a record announced as detected or back
+// is listed, so a missing event always follows one of those.
+void cTcGigEDiscoverer::MarkMissing(uint32_t id, sTcDeviceRecord& record, tEvents& events)
+{
+    record.listed = false;
+    record.silentRounds = 0;
+    events.push_back({TcDevMissing, id, 0});
+}
+
+// Under the device map's lock: ages an unlisted record by one round; true
+// once it has outlived its device. Held devices never age.
+bool cTcGigEDiscoverer::Outlived(uint32_t id, sTcDeviceRecord& record)
+{
+    if (record.listed || record.paused || IsHeldBySession(id))
+        return false;
+    record.silentRounds = Incremented(record.silentRounds);
+    return record.silentRounds >= (record.everListed ? kMissingLifetime : kUnlistedLifetime);
+}
+
+// Under the device map's lock: drops records nobody can miss, so the table
+// does not fill up with ids that were made up or are long gone.
+void cTcGigEDiscoverer::ForgetSilentRecords()
+{
+    auto& records = devices.Records();
+    for (auto it = records.begin(); it != records.end();) {
+        if (!Outlived(it->first, it->second)) {
+            ++it;
+            continue;
+        }
+        ::Trace("Device %u forgotten", it->first);
+        it = records.erase(it);
+        tableFullTraced = false;
+    }
+}
+
 void cTcGigEDiscoverer::DiscoveryRound()
 {
-    uint32_t size = gvcp::BuildDiscovery(buffer, sizeof buffer, NextRequestId());
+    uint16_t id = NextRequestId();
+    Remember(discoveryIds, id);
+    uint32_t size = gvcp::BuildDiscovery(buffer, sizeof buffer, id);
     tEvents events;
     bool pingNeeded = false;
     {
         cTcLockGuard guard(devices);
-        for (auto& [id, record] : devices.Records()) {
+        for (auto& [recordId, record] : devices.Records()) {
             if (record.seeked) {
                 pingNeeded = true;
             } else if (record.listed) {
                 if (record.discoveryMisses >= kMissedRounds) {
-                    ::Trace("Device %u missing", id);
-                    record.listed = false;
-                    events.push_back({TcDevMissing, id, 0});
+                    ::Trace("Device %u missing", recordId);
+                    MarkMissing(recordId, record, events);
                 } else {
                     ++record.discoveryMisses;
                     pingNeeded = true;
                 }
             }
         }
+        ForgetSilentRecords();
     }
+    verdicts.notify_all(); // an unlisted device gets no verdict
     if (!pingNeeded)
         pingTimer.Disarm();
     if (discoveryRound % 3 == 0)
@@ -329,39 +448,58 @@ void cTcGigEDiscoverer::DiscoveryRound()
     Deliver(events);
 }
 
+// Under the device map's lock: whether the record gets a ping this round,
+// and the verdict when its pings have run out.
+bool cTcGigEDiscoverer::PingDue(uint32_t id, sTcDeviceRecord& record, bool everyone,
+                                tEvents& events)
+{
+    if (record.reachability == eTcReachability::Unknown) {
+        // Pinged every round until the first verdict, so that an open that
+        // waits for it waits about a second at most.
+        if (record.pingMisses < kMissedPings)
+            return true;
+        record.reachability = eTcReachability::Unreachable;
+        ::Trace("%u is not reachable", id);
+        return false; // it never was: nothing changes for the observer
+    }
+    if (!everyone)
+        return record.pingMisses > 0;
+    if (record.pingMisses < kMissedPings)
+        return true;
+    if (record.reachability == eTcReachability::Reachable) {
+        record.reachability = eTcReachability::Unreachable;
+        ::Trace("%u is not reachable", id);
+        events.push_back({TcDevReachability, id, 0});
+        if (record.seeked) {
+            record.seeked = false;
+            MarkMissing(id, record, events);
+        }
+    }
+    return false;
+}
+
 void cTcGigEDiscoverer::PingRound()
 {
+    uint16_t id = NextRequestId();
+    Remember(pingIds, id);
     uint8_t ping[gvcp::kHeaderSize + 8];
-    uint32_t size = gvcp::BuildReadRegisters(ping, sizeof ping, gvcp::kFlagAckRequired, requestId,
+    uint32_t size = gvcp::BuildReadRegisters(ping, sizeof ping, gvcp::kFlagAckRequired, id,
                                              kPingRegisters, 2);
     bool everyone = pingRound % 4 == 0;
     tEvents events;
     std::vector<sockaddr_in> targets;
     {
         cTcLockGuard guard(devices);
-        for (auto& [id, record] : devices.Records()) {
+        for (auto& [recordId, record] : devices.Records()) {
             if (!record.listed || record.paused)
                 continue;
-            if (!everyone) {
-                if (record.pingMisses > 0) {
-                    targets.push_back(record.source);
-                    ++record.pingMisses;
-                }
-            } else if (record.pingMisses < kMissedPings) {
+            if (PingDue(recordId, record, everyone, events)) {
                 targets.push_back(record.source);
-                ++record.pingMisses;
-            } else if (record.reachable) {
-                record.reachable = false;
-                ::Trace("%u is not reachable", id);
-                events.push_back({TcDevReachability, id, 0});
-                if (record.seeked) {
-                    record.seeked = false;
-                    record.listed = false;
-                    events.push_back({TcDevMissing, id, 0});
-                }
+                record.pingMisses = Incremented(record.pingMisses);
             }
         }
     }
+    verdicts.notify_all();
     for (const sockaddr_in& target : targets) {
         uint32_t sent = 0;
         anyPort.SendTo(target, ping, size, sent);
@@ -370,18 +508,49 @@ void cTcGigEDiscoverer::PingRound()
     Deliver(events);
 }
 
-void cTcGigEDiscoverer::SendSeek()
+void cTcGigEDiscoverer::OnSeekMessage(bool on)
 {
-    sockaddr_in target;
+    bool idle;
     {
         cTcLockGuard guard(seekLock);
-        target = seekTarget;
+        idle = seekTargets.empty();
     }
-    if (target.sin_addr.s_addr == 0)
+    if (idle) {
+        seekTimer.Disarm();
         return;
-    uint32_t size = gvcp::BuildReadRegisters(buffer, sizeof buffer, gvcp::kFlagAckRequired,
-                                             NextRequestId(), kSeekRegisters, 8);
-    SendThroughAdapters(target, buffer, size);
+    }
+    if (on) {
+        if (!seekTimer.IsArmed())
+            seekTimer.Arm(kSeekPeriod);
+        SendSeeks(); // the new target at once
+    }
+}
+
+void cTcGigEDiscoverer::SendSeeks()
+{
+    std::vector<uint32_t> targets;
+    {
+        cTcLockGuard guard(seekLock);
+        for (const auto& [address, seekers] : seekTargets)
+            targets.push_back(address);
+    }
+    if (targets.empty()) {
+        seekTimer.Disarm();
+        return;
+    }
+    for (uint32_t address : targets) {
+        uint32_t size = gvcp::BuildReadRegisters(buffer, sizeof buffer, gvcp::kFlagAckRequired,
+                                                 NextRequestId(), kSeekRegisters, 8);
+        SendThroughAdapters(TcGvcpEndpoint(address), buffer, size);
+    }
+}
+
+bool cTcGigEDiscoverer::IsSeekTarget(const sockaddr_in& source)
+{
+    if (source.sin_port != htons(gvcp::kPort))
+        return false;
+    cTcLockGuard guard(seekLock);
+    return seekTargets.count(ntohl(source.sin_addr.s_addr)) != 0;
 }
 
 // ---- Answers ---------------------------------------------------------------
@@ -405,25 +574,27 @@ void cTcGigEDiscoverer::OpenLoaderPort(bool on)
 void cTcGigEDiscoverer::OnLoaderAnnouncement(uint32_t size)
 {
     gvcp::LoaderAnnouncement announcement;
-    if (!gvcp::ParseLoaderAnnouncement(buffer, size, announcement))
+    if (!gvcp::ParseLoaderAnnouncement(buffer, size, announcement) ||
+        !gvcp::HasMakerPrefix(announcement.mac))
         return;
     uint32_t id = gvcp::UniqueIdOf(announcement.mac);
     {
         cTcLockGuard guard(devices);
-        bool known = devices.Find(id) != nullptr;
-        sTcDeviceRecord* record = devices.Get(id);
+        // A device a session holds is running its firmware: whoever claims
+        // otherwise is not that device.
+        if (IsHeldBySession(id))
+            return;
+        bool created = false;
+        sTcDeviceRecord* record = AdmitRecord(id, created);
         if (!record)
             return;
-        if (!known) {
-            record->discoveryMisses = 0;
-            record->pingMisses = 0;
-        } else {
-            record->reachable = false;
-        }
+        record->reachability = eTcReachability::Unreachable;
+        record->silentRounds = 0;
         record->deviceMac = announcement.mac;
         record->unicastAnswers = announcement.answersByUnicast;
         record->loader = true;
     }
+    verdicts.notify_all();
     observer->OnDeviceEvent(TcDevLoader, id, 0);
 }
 
@@ -446,9 +617,9 @@ tTcStatus cTcGigEDiscoverer::OnPort(int32_t id)
     const uint8_t* payload = buffer + gvcp::kHeaderSize;
     if (header.answer == gvcp::kDiscoveryAck)
         OnDiscoveryAnswer(header, payload, source, port->AdapterMac());
-    else if (header.answer == gvcp::kReadRegAck && header.length == 8)
-        OnPingAnswer(payload, source);
-    else if (header.answer == gvcp::kReadRegAck && header.length > 12)
+    else if (header.answer == gvcp::kReadRegAck && (header.length == 4 || header.length == 8))
+        OnPingAnswer(header, payload, source);
+    else if (header.answer == gvcp::kReadRegAck && header.length == kSeekAnswerLength)
         OnSeekAnswer(header, payload, source, port->AdapterMac());
     return 0;
 }
@@ -456,6 +627,10 @@ tTcStatus cTcGigEDiscoverer::OnPort(int32_t id)
 void cTcGigEDiscoverer::OnDiscoveryAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                                           const sockaddr_in& source, const uint8_t* adapterMac)
 {
+    // Only answers to one of the last two broadcasts: anything else was not
+    // asked for, and would only make up records.
+    if (!IsRecent(discoveryIds, header.ackId))
+        return;
     gvcp::DiscoveryInfo info;
     if (!gvcp::ParseDiscovery(payload, header.length, info) || !gvcp::HasMakerPrefix(info.mac))
         return;
@@ -467,42 +642,49 @@ void cTcGigEDiscoverer::OnDiscoveryAnswer(const gvcp::AckHeader& header, const u
     Deliver(events);
 }
 
-void cTcGigEDiscoverer::OnPingAnswer(const uint8_t* payload, const sockaddr_in& source)
+// A device without multi-register reads answers with the first value only
+// (hardware address, low half): that proves it reachable just as well, and
+// its privilege stays what was last read.
+void cTcGigEDiscoverer::OnPingAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
+                                     const sockaddr_in& source)
 {
+    if (!IsRecent(pingIds, header.ackId))
+        return;
     uint32_t values[2];
-    gvcp::ParseReadRegisters(payload, 8, values, 2);
+    uint32_t count = gvcp::ParseReadRegisters(payload, header.length, values, 2);
     uint32_t id = values[0] & 0xFFFFFF;
     tEvents events;
     {
         cTcLockGuard guard(devices);
         sTcDeviceRecord* record = devices.Find(id);
         // Only the address the record was pinged at may answer for it.
-        if (!record || !SameEndpoint(record->source, source))
+        if (!record || !SameEndpoint(record->source, source) || record->deviceMac.low != values[0])
             return;
-        if (!record->reachable) {
-            record->reachable = true;
+        if (record->reachability != eTcReachability::Reachable) {
+            record->reachability = eTcReachability::Reachable;
             ::Trace("%u is reachable", id);
             events.push_back({TcDevReachability, id, 1});
         }
         record->pingMisses = 0;
-        if (values[1] != record->privilege) {
+        if (count == 2 && values[1] != record->privilege) {
             record->privilege = values[1];
             events.push_back({TcDevPrivilegeChanged, id, values[1]});
         }
     }
+    verdicts.notify_all();
     Deliver(events);
 }
 
 void cTcGigEDiscoverer::OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                                      const sockaddr_in& source, const uint8_t* adapterMac)
 {
-    {
-        cTcLockGuard guard(seekLock);
-        if (seekTarget.sin_addr.s_addr == 0 || !SameEndpoint(seekTarget, source))
-            return;
-    }
+    if (!IsSeekTarget(source))
+        return;
     uint32_t values[8];
-    if (gvcp::ParseReadRegisters(payload, header.length, values, 8) != 8 || header.length != 32)
+    if (gvcp::ParseReadRegisters(payload, header.length, values, 8) != 8)
+        return;
+    gvcp::Mac mac{static_cast<uint16_t>(values[0]), values[1]};
+    if (!gvcp::HasMakerPrefix(mac))
         return;
     ::Trace("Seeked device was reached ...");
     // An announcement that holds what the seek read; the rest stays zero.
@@ -513,19 +695,26 @@ void cTcGigEDiscoverer::OnSeekAnswer(const gvcp::AckHeader& header, const uint8_
     TcPut32(raw + 52, values[3]);
     for (int i = 0; i < 4; ++i)
         TcPut32(raw + 232 + 4 * i, values[4 + i]);
+    uint32_t id = gvcp::UniqueIdOf(mac);
+    uint32_t sourceAddress = ntohl(source.sin_addr.s_addr);
     tEvents events;
     {
         cTcLockGuard guard(devices);
-        TakeAnnouncement(raw, header.ackId, source, adapterMac, true, events);
+        sTcDeviceRecord* record = TakeAnnouncement(raw, header.ackId, source, adapterMac, true, events);
+        if (!record)
+            return;
         // The seek was answered by unicast: the device is reachable.
-        sTcDeviceRecord* record = devices.Find(values[1] & 0xFFFFFF);
-        if (record && !record->reachable) {
-            record->reachable = true;
+        if (record->reachability != eTcReachability::Reachable) {
+            record->reachability = eTcReachability::Reachable;
             record->pingMisses = 0;
-            events.push_back({TcDevReachability, values[1] & 0xFFFFFF, 1});
+            events.push_back({TcDevReachability, id, 1});
         }
+        // Also for a device already listed: whoever waits for the seek
+        // learns where the device answers now.
+        if (SameEndpoint(record->source, source))
+            events.push_back({TcDevSeekAnswered, id, sourceAddress});
     }
-    seekTimer.Disarm();
+    verdicts.notify_all();
     Deliver(events);
 }
 
@@ -540,51 +729,97 @@ void cTcGigEDiscoverer::StoreAnnouncement(sTcDeviceRecord& record, const uint8_t
     record.announce = info;
 }
 
-void cTcGigEDiscoverer::TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
-                                         const sockaddr_in& source, const uint8_t* adapterMac,
-                                         bool seeked, tEvents& events)
+// Under the device map's lock. A full table refuses new ids, never evicts a
+// listed camera; one trace line says so until room is made again.
+sTcDeviceRecord* cTcGigEDiscoverer::AdmitRecord(uint32_t id, bool& created)
+{
+    created = false;
+    if (sTcDeviceRecord* record = devices.Find(id))
+        return record;
+    if (devices.Full()) {
+        if (!tableFullTraced)
+            ::Trace("Device table full (%zu): new devices are ignored", devices.Size());
+        tableFullTraced = true;
+        return nullptr;
+    }
+    sTcDeviceRecord* record = devices.Get(id);
+    if (!record)
+        return nullptr;
+    created = true;
+    record->paused = IsHeldBySession(id);
+    return record;
+}
+
+void cTcGigEDiscoverer::DetectRecord(uint32_t id, sTcDeviceRecord& record, const uint8_t* raw,
+                                     const gvcp::DiscoveryInfo& info, const sockaddr_in& source,
+                                     bool seeked, tEvents& events)
+{
+    StoreAnnouncement(record, raw, info, TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize),
+                      source);
+    record.seeked = seeked;
+    ::Trace("Device %u detected", id);
+    events.push_back({TcDevDetected, id, ntohl(source.sin_addr.s_addr)});
+}
+
+void cTcGigEDiscoverer::RefreshRecord(uint32_t id, sTcDeviceRecord& record, const uint8_t* raw,
+                                      const gvcp::DiscoveryInfo& info, const sockaddr_in& source,
+                                      bool seeked, tEvents& events)
+{
+    uint16_t sum = TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize);
+    // A device that answers discovery or a seek runs its firmware again: it
+    // leaves loader mode (for the transport too, through the back event),
+    // and whether pings reach it is to be found out anew.
+    bool leftLoader = record.loader;
+    if (leftLoader) {
+        record.loader = false;
+        record.reachability = eTcReachability::Unknown;
+        record.pingMisses = 0;
+    }
+    if (record.listed && !leftLoader) {
+        if (sum != record.announceSum) {
+            ::Trace("Device %u something have changed!", id);
+            eTcDeviceEvent change = NetworkDiffers(info, record.announce) ? TcDevNetworkChanged
+                                    : std::strcmp(info.userName, record.announce.userName) != 0
+                                        ? TcDevNameChanged
+                                        : TcDevChangedOther;
+            StoreAnnouncement(record, raw, info, sum, source);
+            events.push_back({change, id, 0});
+        }
+    } else {
+        StoreAnnouncement(record, raw, info, sum, source);
+        ::Trace("Device %u is back", id);
+        events.push_back({TcDevBack, id, ntohl(source.sin_addr.s_addr)});
+    }
+    record.seeked = seeked;
+}
+
+sTcDeviceRecord* cTcGigEDiscoverer::TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
+                                                     const sockaddr_in& source,
+                                                     const uint8_t* adapterMac, bool seeked,
+                                                     tEvents& events)
 {
     gvcp::DiscoveryInfo info;
     gvcp::ParseDiscovery(raw, gvcp::kDiscoveryAnswerSize, info);
     uint32_t id = gvcp::UniqueIdOf(info.mac);
-    uint16_t sum = TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize);
-    sTcDeviceRecord* record = devices.Find(id);
-    uint32_t sourceAddress = ntohl(source.sin_addr.s_addr);
-    if (!record) {
-        record = devices.Get(id);
-        if (!record)
-            return;
-        std::memcpy(record->adapterMac, adapterMac, kTcMacSize);
-        record->seeked = seeked;
-        record->listed = true;
-        record->lastAnswerId = answerId;
-        StoreAnnouncement(*record, raw, info, sum, source);
-        ::Trace("Device %u detected", id);
-        events.push_back({TcDevDetected, id, sourceAddress});
-    } else if (answerId != record->lastAnswerId) {
-        std::memcpy(record->adapterMac, adapterMac, kTcMacSize);
-        if (record->listed) {
-            if (sum != record->announceSum) {
-                ::Trace("Device %u something have changed!", id);
-                eTcDeviceEvent change = NetworkDiffers(info, record->announce) ? TcDevNetworkChanged
-                                        : std::strcmp(info.userName, record->announce.userName) != 0
-                                            ? TcDevNameChanged
-                                            : TcDevChangedOther;
-                StoreAnnouncement(*record, raw, info, sum, source);
-                events.push_back({change, id, 0});
-            }
-        } else {
-            StoreAnnouncement(*record, raw, info, sum, source);
-            ::Trace("Device %u is back", id);
-            events.push_back({TcDevBack, id, sourceAddress});
-        }
-        record->lastAnswerId = answerId;
-        record->discoveryMisses = 0;
-        record->listed = true;
-        record->seeked = seeked;
-    }
+    bool created = false;
+    sTcDeviceRecord* record = AdmitRecord(id, created);
+    if (!record)
+        return nullptr;
+    if (!created && answerId == record->lastAnswerId)
+        return record;
+    std::memcpy(record->adapterMac, adapterMac, kTcMacSize);
+    if (created)
+        DetectRecord(id, *record, raw, info, source, seeked, events);
+    else
+        RefreshRecord(id, *record, raw, info, source, seeked, events);
+    record->lastAnswerId = answerId;
+    record->discoveryMisses = 0;
+    record->silentRounds = 0;
+    record->listed = true;
+    record->everListed = true;
     if (!pingTimer.IsArmed())
         pingTimer.Arm(kPingPeriod);
+    return record;
 }
 
 void cTcGigEDiscoverer::Deliver(const tEvents& events)

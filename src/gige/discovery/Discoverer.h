@@ -1,14 +1,17 @@
 // The discoverer ("GvDiscoverer"): broadcasts a discovery on every adapter
 // once a second, pings every listed device to know whether it can still be
-// reached by unicast, seeks one device by IP address on request, and keeps
+// reached by unicast, seeks devices by IP address on request, and keeps
 // one port per adapter up to date as adapters change. Every change goes to
 // its observer as a device event, from the discoverer's thread and without
 // any of its locks held.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/Port.h"
@@ -26,6 +29,7 @@ enum eTcDeviceEvent : uint32_t {
     TcDevPrivilegeChanged = 6, // value: the new privilege
     TcDevNameChanged = 7,
     TcDevReachability = 8,   // value: 1 reachable, 0 not
+    TcDevSeekAnswered = 9,   // value: the answering address (host order)
 };
 
 class pTcGigEDiscovererObserver {
@@ -48,7 +52,8 @@ public:
     ~cTcGigEDiscoverer() override;
 
     // Any thread: look for the device at this address (network order), or
-    // stop looking.
+    // stop looking. Several callers may seek the same or different addresses
+    // at once: each on adds one seeker of the address, each off removes one.
     tTcStatus Seek(uint32_t address, bool on);
     // Whether the device announced itself in loader mode.
     bool IsLoader(uint32_t id);
@@ -65,11 +70,17 @@ public:
     bool IsReachable(uint32_t id);
     void SetSessionOpen(uint32_t id, bool open);
     // The device stopped answering its control session: it counts as
-    // missing until it answers discovery again (which raises TcDevBack).
-    void MarkMissing(uint32_t id);
-    // Waits, holding nothing, until pings have decided whether the device
-    // answers by unicast; true at once for a decided or unknown device.
+    // missing, without an event of its own, until it answers discovery
+    // again (which raises TcDevBack).
+    void MarkLost(uint32_t id);
+    // Any thread, holding none of the library's locks: waits until pings
+    // have decided whether the device is reachable, at most timeoutMs.
+    // True at once when the verdict is known, or when no verdict is to come
+    // (unknown or unlisted id, pings paused, discoverer stopped); false on
+    // timeout.
     bool WaitReachabilityKnown(uint32_t id, uint32_t timeoutMs);
+    // Records held, at most cTcGigEDeviceMap::kCapacity.
+    size_t RecordCount();
 
 protected:
     tTcStatus OnStart() override;
@@ -100,11 +111,14 @@ private:
     tTcStatus OpenAdapterPort(const sTcAdapter& adapter, AdapterPort& entry, const char* verb);
     void DiscoveryRound();
     void PingRound();
-    void SendSeek();
+    void SendSeeks();
+    void OnSeekMessage(bool on);
+    bool IsSeekTarget(const sockaddr_in& source);
     void SendThroughAdapters(const sockaddr_in& destination, const uint8_t* bytes, uint32_t size);
     void OnDiscoveryAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                            const sockaddr_in& source, const uint8_t* adapterMac);
-    void OnPingAnswer(const uint8_t* payload, const sockaddr_in& source);
+    void OnPingAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
+                      const sockaddr_in& source);
     void OpenLoaderPort(bool on);
     void OnLoaderAnnouncement(uint32_t size);
     void OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
@@ -113,14 +127,36 @@ private:
     static void StoreAnnouncement(sTcDeviceRecord& record, const uint8_t* raw,
                                   const gvcp::DiscoveryInfo& info, uint16_t sum,
                                   const sockaddr_in& source);
-    void TakeAnnouncement(const uint8_t* raw, uint16_t answerId, const sockaddr_in& source,
-                          const uint8_t* adapterMac, bool seeked, tEvents& events);
+    sTcDeviceRecord* TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
+                                      const sockaddr_in& source, const uint8_t* adapterMac,
+                                      bool seeked, tEvents& events);
+    void DetectRecord(uint32_t id, sTcDeviceRecord& record, const uint8_t* raw,
+                      const gvcp::DiscoveryInfo& info, const sockaddr_in& source, bool seeked,
+                      tEvents& events);
+    void RefreshRecord(uint32_t id, sTcDeviceRecord& record, const uint8_t* raw,
+                       const gvcp::DiscoveryInfo& info, const sockaddr_in& source, bool seeked,
+                       tEvents& events);
+    sTcDeviceRecord* AdmitRecord(uint32_t id, bool& created);
+    bool PingDue(uint32_t id, sTcDeviceRecord& record, bool everyone, tEvents& events);
+    void MarkMissing(uint32_t id, sTcDeviceRecord& record, tEvents& events);
+    bool Outlived(uint32_t id, sTcDeviceRecord& record);
+    void ForgetSilentRecords();
+    bool AwaitsVerdict(uint32_t id);
+    bool IsHeldBySession(uint32_t id) const { return heldBySession.count(id) != 0; }
+    template <size_t N>
+    static bool IsRecent(const uint16_t (&ids)[N], uint16_t id);
+    template <size_t N>
+    static void Remember(uint16_t (&ids)[N], uint16_t id);
     void Deliver(const tEvents& events);
     uint16_t NextRequestId();
 
     pTcGigEDiscovererObserver* const observer;
     const bool discoveryEnabled;
     cTcGigEDeviceMap devices;
+    std::set<uint32_t> heldBySession;             // guarded by devices
+    std::condition_variable_any verdicts;         // with devices: a reachability verdict or its end
+    std::atomic<bool> running{false};
+    bool tableFullTraced = false;                 // guarded by devices
     std::map<tMacKey, AdapterPort> adapterPorts; // the discoverer's thread only
     cTcTimer discoveryTimer{DiscoveryTimerId};
     cTcTimer pingTimer{PingTimerId};
@@ -129,8 +165,13 @@ private:
     std::unique_ptr<cTcPort> loaderPort;
     uint8_t buffer[gvcp::kBufferSize] = {};
     uint16_t requestId = 1;
+    // Request ids of the latest rounds: only answers to them are taken (the
+    // discoverer's thread only). Two discovery rounds and eight ping rounds
+    // both span two seconds, so a slow device's late answers still count.
+    uint16_t discoveryIds[2] = {};
+    uint16_t pingIds[8] = {};
     uint32_t pingRound = 0;
     uint32_t discoveryRound = 1;
     cTcLocker seekLock;
-    sockaddr_in seekTarget{}; // sin_addr 0: no seek; guarded by seekLock
+    std::map<uint32_t, uint32_t> seekTargets; // host-order address -> seekers; guarded by seekLock
 };

@@ -187,6 +187,10 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
         }
         switch (event) {
         case TcDevLoader:
+            // A device a session holds runs its firmware, whatever the
+            // announcement says.
+            if (entry->session)
+                return;
             // The loader channel that reads its identity comes with the
             // loader support; until then the device is only announced.
             entry->present = true;
@@ -202,6 +206,7 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
             break;
         case TcDevBack:
             entry->present = true;
+            entry->loader = false; // back in its firmware: listable and openable again
             // What the pings last found; pings pause while a session holds
             // the device, so a reachable camera would otherwise never be
             // listed again after it comes back.
@@ -242,6 +247,10 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
             raised = TcTrReachability;
             raisedValue = value;
             break;
+        case TcDevSeekAnswered:
+            raised = TcTrSeekAnswered;
+            raisedValue = value;
+            break;
         default:
             return;
         }
@@ -264,6 +273,6 @@ void cTcGigETransport::OnSessionLost(cTcGigESession& session)
         found->second.present = false;
     }
     if (discoverer)
-        discoverer->MarkMissing(id);
+        discoverer->MarkLost(id);
     owner->OnTransportEvent(TcTrGone, id, 0);
 }

@@ -1,0 +1,85 @@
+// The transport's side of device events: what it lists and opens, and what
+// it passes on.
+#include "gige/discovery/Transport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+#include "DiscoveryLink.h"
+
+namespace {
+
+using tTransportEntries = std::vector<EventLog<eTcTransportEvent>::Entry>;
+
+// Whether id became reachable after its last loader event.
+bool ReachableAfterLastLoader(const tTransportEntries& entries, uint32_t id)
+{
+    bool reachable = false;
+    for (const auto& entry : entries) {
+        if (entry.id != id)
+            continue;
+        if (entry.event == TcTrLoader)
+            reachable = false;
+        else if (entry.event == TcTrReachability)
+            reachable = entry.value == 1;
+    }
+    return reachable;
+}
+
+class TransportLink : public DiscoveryLink {
+protected:
+    void StartTransport()
+    {
+        device->ForgetDiscovery();
+        transport = std::make_unique<cTcGigETransport>(&transportEvents);
+        ASSERT_EQ(transport->Start(true), 0u);
+        AwaitFirstDiscovery();
+    }
+    void TearDown() override
+    {
+        transport.reset();
+        DiscoveryLink::TearDown();
+    }
+
+    TransportEventLog transportEvents;
+    std::unique_ptr<cTcGigETransport> transport;
+};
+
+} // namespace
+
+TEST_F(TransportLink, CameraBackFromLoaderModeIsListedAndOpenableAgain)
+{
+    auto camera = PlayCamera();
+    StartTransport();
+    ASSERT_TRUE(transportEvents.WaitFor(TcTrReachability, camera->Id()));
+    ASSERT_TRUE(transport->IsListable(camera->Id()));
+
+    // Some host announces the camera's hardware address in loader mode.
+    for (int i = 0; i < 3; ++i)
+        device->SendTo(LoaderPort(), packet::LoaderAnnouncement(camera->mac));
+    ASSERT_TRUE(transportEvents.WaitFor(TcTrLoader, camera->Id(), 3));
+
+    // The camera goes on answering discovery and pings.
+    EXPECT_TRUE(transportEvents.WaitUntil(
+        [&](const tTransportEntries& entries) { return ReachableAfterLastLoader(entries, camera->Id()); }));
+    EXPECT_TRUE(transport->IsListable(camera->Id()));
+    EXPECT_TRUE(transport->IsOpenable(camera->Id()));
+    auto listed = transport->List(true);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), camera->Id()), listed.end());
+}
+
+TEST_F(TransportLink, SeekAnswerIsPassedOnWithTheAnsweringAddress)
+{
+    auto camera = PlayCamera();
+    StartTransport();
+    ASSERT_TRUE(transportEvents.WaitFor(TcTrReachability, camera->Id()));
+    ASSERT_EQ(transport->Discoverer()->Seek(htonl(kDeviceAddress), true), 0u);
+    EXPECT_TRUE(transportEvents.WaitFor(TcTrSeekAnswered, camera->Id()));
+    transport->Discoverer()->Seek(htonl(kDeviceAddress), false);
+    EventLog<eTcTransportEvent>::Entry answered{};
+    ASSERT_TRUE(transportEvents.Last(TcTrSeekAnswered, camera->Id(), answered));
+    EXPECT_EQ(answered.value, kDeviceAddress);
+}
