@@ -292,42 +292,36 @@ bool cTcGigESession::Concatenates()
     return (capability & gvcp::kCapabilityConcatenation) != 0;
 }
 
-tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresses,
-                                        uint32_t* values, uint32_t& answered)
+template <class Value>
+tTcStatus cTcGigESession::ForRegisters(uint32_t count, const uint32_t* addresses, Value* values,
+                                       uint32_t& done, tRegisterCommand<Value> command)
 {
     if (!present)
         return TcErrUnplugged;
     if (count <= 1 || Concatenates()) {
-        answered = count;
-        return controller->ReadRegisters(addresses, values, answered);
+        done = count;
+        return (controller.get()->*command)(addresses, values, done);
     }
-    answered = 0;
+    done = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t one = 1;
-        if (tTcStatus result = controller->ReadRegisters(addresses + i, values + i, one); result != 0)
+        if (tTcStatus result = (controller.get()->*command)(addresses + i, values + i, one); result != 0)
             return result;
-        answered += one;
+        done += one;
     }
     return 0;
+}
+
+tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresses,
+                                        uint32_t* values, uint32_t& answered)
+{
+    return ForRegisters(count, addresses, values, answered, &cTcGigEController::ReadRegisters);
 }
 
 tTcStatus cTcGigESession::WriteRegisters(uint32_t count, const uint32_t* addresses,
                                          const uint32_t* values, uint32_t& written)
 {
-    if (!present)
-        return TcErrUnplugged;
-    if (count <= 1 || Concatenates()) {
-        written = count;
-        return controller->WriteRegisters(addresses, values, written);
-    }
-    written = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t one = 1;
-        if (tTcStatus result = controller->WriteRegisters(addresses + i, values + i, one); result != 0)
-            return result;
-        written += one;
-    }
-    return 0;
+    return ForRegisters(count, addresses, values, written, &cTcGigEController::WriteRegisters);
 }
 
 tTcStatus cTcGigESession::ReadRegisterList(std::vector<ListEntry>& list)

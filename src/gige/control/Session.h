@@ -104,6 +104,13 @@ private:
     // Whether several registers may go in one command: the capability's
     // concatenation bit, read (as a single register) when not yet known.
     bool Concatenates();
+    template <class Value>
+    using tRegisterCommand = tTcStatus (cTcGigEController::*)(const uint32_t*, Value*, uint32_t&);
+    // Several registers in one command when the device concatenates, else
+    // one command per register; done counts the registers served.
+    template <class Value>
+    tTcStatus ForRegisters(uint32_t count, const uint32_t* addresses, Value* values, uint32_t& done,
+                           tRegisterCommand<Value> command);
 
     tTcStatus OpenMaster();
     tTcStatus OpenMonitor(uint32_t& privilege);
