@@ -525,6 +525,15 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
     case TcTrSeekAnswered:
         SeekAnswered(value, id);
         break;
+    case TcTrForgotten: {
+        // Records of devices nobody will miss go too, so that made-up ids
+        // never fill the table.
+        std::lock_guard guard(tableMutex);
+        CameraRecord* record = Find(id);
+        if (record && !record->camera && !record->busy && !record->describing)
+            cameras.erase(id);
+        break;
+    }
     case TcTrCameraEvents:
         break;
     }

@@ -400,7 +400,7 @@ bool cTcGigEDiscoverer::Outlived(uint32_t id, sTcDeviceRecord& record)
 
 // Under the device map's lock: drops records nobody can miss, so the table
 // does not fill up with ids that were made up or are long gone.
-void cTcGigEDiscoverer::ForgetSilentRecords()
+void cTcGigEDiscoverer::ForgetSilentRecords(tEvents& events)
 {
     auto& records = devices.Records();
     for (auto it = records.begin(); it != records.end();) {
@@ -409,6 +409,7 @@ void cTcGigEDiscoverer::ForgetSilentRecords()
             continue;
         }
         ::Trace("Device %u forgotten", it->first);
+        events.push_back({TcDevForgotten, it->first, 0});
         it = records.erase(it);
         tableFullTraced = false;
     }
@@ -436,7 +437,7 @@ void cTcGigEDiscoverer::DiscoveryRound()
                 }
             }
         }
-        ForgetSilentRecords();
+        ForgetSilentRecords(events);
     }
     verdicts.notify_all(); // an unlisted device gets no verdict
     if (!pingNeeded)

@@ -30,6 +30,7 @@ enum eTcDeviceEvent : uint32_t {
     TcDevNameChanged = 7,
     TcDevReachability = 8,   // value: 1 reachable, 0 not
     TcDevSeekAnswered = 9,   // value: the answering address (host order)
+    TcDevForgotten = 10,     // the record is dropped: nobody will miss it
 };
 
 class pTcGigEDiscovererObserver {
@@ -140,7 +141,7 @@ private:
     bool PingDue(uint32_t id, sTcDeviceRecord& record, bool everyone, tEvents& events);
     void MarkMissing(uint32_t id, sTcDeviceRecord& record, tEvents& events);
     bool Outlived(uint32_t id, sTcDeviceRecord& record);
-    void ForgetSilentRecords();
+    void ForgetSilentRecords(tEvents& events);
     bool AwaitsVerdict(uint32_t id);
     bool IsHeldBySession(uint32_t id) const { return heldBySession.count(id) != 0; }
     template <size_t N>

@@ -49,6 +49,12 @@ std::vector<uint32_t> cTcGigETransport::List(bool reachable)
     return ids;
 }
 
+size_t cTcGigETransport::EntryCount()
+{
+    cTcLockGuard guard(*this);
+    return entries.size();
+}
+
 template <class Test>
 bool cTcGigETransport::EntryIs(uint32_t id, Test&& test)
 {
@@ -173,8 +179,24 @@ tTcStatus cTcGigETransport::CloseSession(uint32_t id)
     return 0; // destroyed here, outside the lock
 }
 
+void cTcGigETransport::Forget(uint32_t id)
+{
+    {
+        cTcLockGuard guard(*this);
+        auto found = entries.find(id);
+        if (found == entries.end() || found->second.session || found->second.sessionStarting)
+            return;
+        entries.erase(found);
+    }
+    owner->OnTransportEvent(TcTrForgotten, id, 0);
+}
+
 void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value)
 {
+    if (event == TcDevForgotten) {
+        Forget(id);
+        return;
+    }
     eTcTransportEvent raised;
     uint32_t raisedValue = 0;
     {

@@ -23,6 +23,7 @@ enum eTcTransportEvent : uint32_t {
     TcTrCameraEvents = 7,
     TcTrReachability = 8, // value: 1 / 0
     TcTrSeekAnswered = 9, // value: the answering address (host order)
+    TcTrForgotten = 10,   // discovery dropped the device's record
 };
 
 class pTcTransportObserver {
@@ -58,6 +59,8 @@ public:
     tTcStatus CloseSession(uint32_t id);
 
     cTcGigEDiscoverer* Discoverer() { return discoverer.get(); }
+    // Devices known, present or not.
+    size_t EntryCount();
 
 private:
     struct Entry {
@@ -70,6 +73,8 @@ private:
 
     void OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value) override;
     void OnSessionLost(cTcGigESession& session) override;
+    // Drops the entry of a device discovery forgot, unless a session holds it.
+    void Forget(uint32_t id);
     tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
     // Attaches a session made without the lock; 6 when the entry went meanwhile.
     tTcStatus AttachExclusive(uint32_t id, tTcStatus made, std::unique_ptr<cTcGigESession>& session);

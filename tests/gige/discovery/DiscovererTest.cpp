@@ -21,11 +21,6 @@ namespace {
 
 using tDeviceEntries = std::vector<EventLog<eTcDeviceEvent>::Entry>;
 
-gvcp::Mac MakerMac(uint32_t id)
-{
-    return gvcp::Mac{gvcp::kVendorOuiHigh, gvcp::kVendorOuiMask | id};
-}
-
 // A removal for a device that was never announced as present.
 size_t UnpairedRemovals(const tDeviceEntries& entries)
 {

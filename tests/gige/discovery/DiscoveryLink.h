@@ -134,6 +134,12 @@ private:
 
 HostileDevice::Script Play(std::shared_ptr<ScriptedCamera> camera);
 
+// A hardware address under the maker's prefix, with this unique id.
+inline gvcp::Mac MakerMac(uint32_t id)
+{
+    return gvcp::Mac{gvcp::kVendorOuiHigh, gvcp::kVendorOuiMask | id};
+}
+
 class DiscoveryLink : public ::testing::Test {
 protected:
     static constexpr uint32_t kHostAddress = 0x0A4D0001;   // 10.77.0.1

@@ -83,3 +83,22 @@ TEST_F(TransportLink, SeekAnswerIsPassedOnWithTheAnsweringAddress)
     ASSERT_TRUE(transportEvents.Last(TcTrSeekAnswered, camera->Id(), answered));
     EXPECT_EQ(answered.value, kDeviceAddress);
 }
+
+TEST_F(TransportLink, DevicesDiscoveryForgetsLeaveNoEntryBehind)
+{
+    auto camera = PlayCamera();
+    StartTransport();
+    ASSERT_TRUE(transportEvents.WaitFor(TcTrReachability, camera->Id()));
+    size_t before = transport->EntryCount();
+    // Loader announcements of ids no device will ever use again.
+    constexpr uint32_t kFirst = 0x030000;
+    constexpr uint32_t kMadeUp = 50;
+    for (uint32_t id = kFirst; id < kFirst + kMadeUp; ++id)
+        device->SendTo(LoaderPort(), packet::LoaderAnnouncement(MakerMac(id)));
+    ASSERT_TRUE(transportEvents.WaitFor(TcTrLoader, kFirst + kMadeUp - 1));
+    EXPECT_EQ(transport->EntryCount(), before + kMadeUp);
+    // Silent for a few rounds, they are forgotten: by discovery and here.
+    ASSERT_TRUE(transportEvents.WaitFor(TcTrForgotten, kFirst + kMadeUp - 1, 1, 15000));
+    EXPECT_EQ(transport->EntryCount(), before);
+    EXPECT_TRUE(transport->IsListable(camera->Id()));
+}
