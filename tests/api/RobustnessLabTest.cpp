@@ -141,6 +141,23 @@ TEST_F(RobustnessLab, MasterOpenRightAfterInitialiseTakesControl)
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
 }
 
+TEST_F(RobustnessLab, InfoRightAfterInitialiseComesFromTheCameraItself)
+{
+    SimCamera cam = lab.addCamera("cam1");
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    sTcCameraInfo info{};
+    eTcError described = TcErrNotFound;
+    auto until = Clock::now() + 5s;
+    while (described == TcErrNotFound && Clock::now() < until) {
+        described = TcCameraInfo(IdOf(cam), &info);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(described, TcErrNone);
+    // From its announcement it would be "monitor only" on no adapter.
+    EXPECT_EQ(info.PermittedAccess, 6u);
+    EXPECT_NE(info.InterfaceId, 0u);
+}
+
 TEST_F(RobustnessLab, ForeignCameraHandleReadsOnlyThatCamera)
 {
     lab.addCamera("near");

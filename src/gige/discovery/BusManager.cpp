@@ -161,6 +161,8 @@ tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity,
 
 tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
 {
+    // A device not judged yet would be described from its announcement only.
+    WaitForReachabilityVerdict(id);
     std::unique_lock lock(tableMutex);
     if (!Find(id) || !transport.IsPresent(id))
         return TcErrNotFound;
@@ -177,6 +179,12 @@ tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
         return TcErrNotFound;
     info = record->info;
     return 0;
+}
+
+void cTcGigEBusManager::WaitForReachabilityVerdict(uint32_t id)
+{
+    if (cTcGigEDiscoverer* discoverer = transport.Discoverer())
+        discoverer->WaitReachabilityKnown(id, kReachabilityWait);
 }
 
 tTcStatus cTcGigEBusManager::DescribeNow(std::unique_lock<std::mutex>& lock, uint32_t id)
@@ -296,8 +304,7 @@ tTcStatus cTcGigEBusManager::OpenCamera(uint32_t id, pTcCamera*& camera)
 {
     // A device discovery has seen but not pinged yet would get a broadcast
     // session without control: wait for the first verdict.
-    if (cTcGigEDiscoverer* discoverer = transport.Discoverer())
-        discoverer->WaitReachabilityKnown(id, kReachabilityWait);
+    WaitForReachabilityVerdict(id);
     CameraRecord* record = nullptr;
     {
         std::lock_guard guard(tableMutex);

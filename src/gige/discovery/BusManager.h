@@ -55,7 +55,8 @@ public:
     tTcStatus CreateTemporarySession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
 
     static constexpr uint32_t kSeekLimit = 4000;
-    // How long an open waits for discovery's first verdict on reachability.
+    // How long an open or a description waits for discovery's first verdict
+    // on reachability.
     static constexpr uint32_t kReachabilityWait = 1500;
 
 private:
@@ -77,6 +78,9 @@ private:
     // Under the table lock.
     CameraRecord* Record(uint32_t id);
     CameraRecord* Find(uint32_t id);
+    // Holding no lock: until pings have judged whether a device discovery
+    // has just seen answers by unicast (at most kReachabilityWait).
+    void WaitForReachabilityVerdict(uint32_t id);
     // Starts describing the camera from the device on a job thread.
     void DescribeInBackground(uint32_t id, CameraRecord& record);
     // Describes the camera from the device on the calling thread, with the
