@@ -12,7 +12,7 @@
 
 class pTcCamera : public cTcLocker {
 public:
-    explicit pTcCamera(uint32_t id) : uniqueId(id) {}
+    explicit pTcCamera(uint32_t id) : cTcLocker({"camera", eTcLockLevel::Camera}), uniqueId(id) {}
 
     uint32_t UniqueId() const { return uniqueId; }
 

@@ -5,7 +5,9 @@
 
 #include "core/Trace.h"
 
-cTcCameraManager::cTcCameraManager() : busManager(new (std::nothrow) cTcGigEBusManager(this))
+cTcCameraManager::cTcCameraManager()
+    : cTcLocker({"camera manager", eTcLockLevel::CameraManager}),
+      busManager(new (std::nothrow) cTcGigEBusManager(this))
 {
     if (!busManager)
         status = TcIntNoMemory;

@@ -79,8 +79,8 @@ private:
     bool started = false;
 
     // The callback tables; deliveries copy them and call without the lock.
-    std::mutex tableMutex;
-    std::condition_variable deliveryEnded;
+    cTcMutex tableMutex{{"callback tables", eTcLockLevel::CallbackTables}};
+    std::condition_variable_any deliveryEnded;
     tLinkTable addCallbacks;
     tLinkTable removeCallbacks;
     tLinkTable loaderCallbacks;

@@ -15,7 +15,7 @@
 
 class cTcHandleMap : public cTcLocker {
 public:
-    cTcHandleMap() = default;
+    cTcHandleMap() : cTcLocker({"handle map", eTcLockLevel::HandleMap}) {}
     ~cTcHandleMap() override;
 
     // 6 when the id already has a handle; 1003 when allocation fails.

@@ -47,11 +47,12 @@ private:
     void CloseAllCameras();
     void WaitForAdmittedCalls();
 
-    std::mutex stateMutex; // one Initialize or UnInitialize at a time
+    cTcMutex stateMutex{{"library state", eTcLockLevel::LibraryState}};
     bool attempted = false;
     std::atomic<bool> ready{false};
-    std::mutex admissionMutex; // guards ready's changes and admitted
-    std::condition_variable admittedLeft;
+    // Guards ready's changes and admitted.
+    cTcMutex admissionMutex{{"admission", eTcLockLevel::Admission}};
+    std::condition_variable_any admittedLeft;
     uint32_t admitted = 0;
     tTcStatus initResult = 0;
     int librarySocket = -1;

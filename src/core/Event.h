@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/Base.h"
+#include "core/Locker.h"
 
 class cTcEvent : public pTcBase {
 public:
@@ -21,8 +22,8 @@ public:
     tTcStatus Wait(uint32_t timeout, uint32_t* value = nullptr);
 
 private:
-    mutable std::mutex mutex;
-    std::condition_variable changed;
+    mutable cTcMutex mutex{{"event", eTcLockLevel::Event}};
+    std::condition_variable_any changed;
     bool signalled = false;
     uint32_t value = 0;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/Locker.h"
 #include "core/Thread.h"
 
 class cTcJobThreads {
@@ -39,6 +40,6 @@ private:
 
     void JoinFinished();
 
-    std::mutex mutex;
+    cTcMutex mutex{{"job threads", eTcLockLevel::JobThreads}};
     std::list<std::unique_ptr<cJob>> jobs;
 };

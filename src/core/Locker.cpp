@@ -2,7 +2,9 @@
 
 tTcStatus cTcLocker::Lock()
 {
+    TcLockOrderCheck(this, rank, true);
     mutex.lock();
+    TcLockOrderTaken(this, rank);
     locked.store(true, std::memory_order_relaxed);
     return 0;
 }
@@ -10,14 +12,38 @@ tTcStatus cTcLocker::Lock()
 tTcStatus cTcLocker::Unlock()
 {
     locked.store(false, std::memory_order_relaxed);
+    TcLockOrderReleased(this);
     mutex.unlock();
     return 0;
 }
 
 bool cTcLocker::TryLock()
 {
+    // A lock only tried never waits, whatever the order.
     if (!mutex.try_lock())
         return false;
+    TcLockOrderTaken(this, rank);
     locked.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+void cTcMutex::lock()
+{
+    TcLockOrderCheck(this, rank, false);
+    mutex.lock();
+    TcLockOrderTaken(this, rank);
+}
+
+void cTcMutex::unlock()
+{
+    TcLockOrderReleased(this);
+    mutex.unlock();
+}
+
+bool cTcMutex::try_lock()
+{
+    if (!mutex.try_lock())
+        return false;
+    TcLockOrderTaken(this, rank);
     return true;
 }

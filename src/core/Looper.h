@@ -27,7 +27,7 @@ protected:
     // code 0 (kicked) or 17 (timeout). A non-zero result ends the loop.
     virtual tTcStatus OnWake(tTcStatus) { return 0; }
 
-    cTcLocker lock;
+    cTcLocker lock{{"looper", eTcLockLevel::ThreadLoop}};
 
 private:
     cTcEvent wakeEvent;

@@ -42,7 +42,9 @@ protected:
     // id); only valid on the loop's thread, inside OnWake.
     pTcSignaler* CurrentSignaler() const { return current; }
 
-    cTcLocker lock; // guards the wait set and the stop request
+    // Guards the wait set and the stop request, and the state of the
+    // worker or drone built on it.
+    cTcLocker lock{{"thread loop", eTcLockLevel::ThreadLoop}};
 
 private:
     struct Wake {

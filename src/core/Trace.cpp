@@ -4,9 +4,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/Locker.h"
+
 namespace {
 
-std::mutex sinkMutex;
+cTcMutex sinkMutex{{"trace sink", eTcLockLevel::Trace}};
 tTcTraceSink currentSink = nullptr;
 void* currentContext = nullptr;
 

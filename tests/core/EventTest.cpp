@@ -36,7 +36,7 @@ TEST(Event, WaitReleasedBySetFromAnotherThread)
 
 TEST(Locker, RecursiveAndLockedHintFollowsInnermost)
 {
-    cTcLocker locker;
+    cTcLocker locker{{"test", eTcLockLevel::Camera}};
     locker.Lock();
     locker.Lock();
     EXPECT_TRUE(locker.IsLocked());

@@ -187,7 +187,7 @@ void cTcGigEBusManager::WaitForReachabilityVerdict(uint32_t id)
         discoverer->WaitReachabilityKnown(id, kReachabilityWait);
 }
 
-tTcStatus cTcGigEBusManager::DescribeNow(std::unique_lock<std::mutex>& lock, uint32_t id)
+tTcStatus cTcGigEBusManager::DescribeNow(std::unique_lock<cTcMutex>& lock, uint32_t id)
 {
     // Another thread may be at it already: its answer serves us too.
     described.wait(lock, [&] {

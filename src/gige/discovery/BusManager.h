@@ -85,7 +85,7 @@ private:
     void DescribeInBackground(uint32_t id, CameraRecord& record);
     // Describes the camera from the device on the calling thread, with the
     // table lock released while it talks to the device.
-    tTcStatus DescribeNow(std::unique_lock<std::mutex>& lock, uint32_t id);
+    tTcStatus DescribeNow(std::unique_lock<cTcMutex>& lock, uint32_t id);
     void CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
     tTcStatus FillFromDevice(uint32_t id, sTcCameraInfo& info);
     tTcStatus FillFromAnnouncement(uint32_t id, sTcCameraInfo& info);
@@ -100,16 +100,16 @@ private:
     void RenameFromAnnouncement(uint32_t id);
 
     pTcLinkObserver* const linkObserver;
-    std::mutex tableMutex;
-    std::condition_variable described; // a description ended
+    cTcMutex tableMutex{{"bus table", eTcLockLevel::BusTable}};
+    std::condition_variable_any described; // a description ended
     std::map<uint32_t, CameraRecord> cameras;
     cTcGigETransport transport{this};
     std::unique_ptr<cTcPnPNotifier> notifier;
     cTcJobThreads jobs;
     std::atomic<bool> stopping{false}; // set under the table lock
 
-    std::mutex seekMutex;
-    std::condition_variable seekChanged;
+    cTcMutex seekMutex{{"bus seeks", eTcLockLevel::BusSeeks}};
+    std::condition_variable_any seekChanged;
     std::list<SeekWaiter*> seekers;
     bool seeksAborted = false;
 };

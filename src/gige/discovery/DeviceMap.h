@@ -40,6 +40,8 @@ struct sTcDeviceRecord {
 
 class cTcGigEDeviceMap : public cTcLocker {
 public:
+    cTcGigEDeviceMap() : cTcLocker({"device map", eTcLockLevel::DeviceMap}) {}
+
     // Far more cameras than one host drives.
     static constexpr size_t kCapacity = 1024;
 

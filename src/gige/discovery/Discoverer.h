@@ -173,6 +173,6 @@ private:
     uint16_t pingIds[8] = {};
     uint32_t pingRound = 0;
     uint32_t discoveryRound = 1;
-    cTcLocker seekLock;
+    cTcLocker seekLock{{"discoverer seeks", eTcLockLevel::DiscovererSeeks}};
     std::map<uint32_t, uint32_t> seekTargets; // host-order address -> seekers; guarded by seekLock
 };

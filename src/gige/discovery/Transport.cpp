@@ -4,7 +4,10 @@
 
 #include "core/Trace.h"
 
-cTcGigETransport::cTcGigETransport(pTcTransportObserver* transportOwner) : owner(transportOwner) {}
+cTcGigETransport::cTcGigETransport(pTcTransportObserver* transportOwner)
+    : cTcLocker({"transport", eTcLockLevel::Transport}), owner(transportOwner)
+{
+}
 
 cTcGigETransport::~cTcGigETransport()
 {
