@@ -1,5 +1,6 @@
 // The camera object every per-camera export reaches after the handle lookup.
-// The object is also the camera lock: exports hold it around each operation.
+// The object is also the camera lock: exports run each operation through
+// Locked, and only the camera itself releases the lock while it waits.
 // Every operation answers 1000 (not supported) until a concrete camera
 // provides it.
 #pragma once
@@ -10,11 +11,21 @@
 #include "core/Locker.h"
 #include "tessra.h"
 
-class pTcCamera : public cTcLocker {
+class pTcCamera : protected cTcLocker {
 public:
     explicit pTcCamera(uint32_t id) : cTcLocker({"camera", eTcLockLevel::Camera}), uniqueId(id) {}
 
+    using cTcLocker::Status;
     uint32_t UniqueId() const { return uniqueId; }
+
+    // Runs operation(*this) under the camera lock: every operation below is
+    // called this way, one caller at a time.
+    template <class Operation>
+    auto Locked(Operation&& operation)
+    {
+        cTcLockGuard guard(*this);
+        return operation(*this);
+    }
 
     // Open and close.
     virtual tTcStatus Open(uint32_t access);

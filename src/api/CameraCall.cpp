@@ -7,7 +7,6 @@ cTcCameraHold::cTcCameraHold(hTcCamera heldHandle) : handle(heldHandle)
         refusal = TcErrBadSequence;
         return;
     }
-    cTcLockGuard guard(library.Handles());
     if (library.Handles().Acquire(handle, camera) != 0)
         refusal = TcErrBadHandle;
 }
@@ -16,7 +15,5 @@ cTcCameraHold::~cTcCameraHold()
 {
     if (!camera)
         return;
-    cTcHandleMap& handles = TcLibrary().Handles();
-    cTcLockGuard guard(handles);
-    handles.Release(handle);
+    TcLibrary().Handles().Release(handle);
 }

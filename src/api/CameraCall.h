@@ -32,9 +32,8 @@ private:
 template <class Operation>
 tTcStatus TcLockedCall(pTcCamera& camera, Operation&& operation)
 {
-    cTcLockGuard guard(camera);
     try {
-        return operation(camera);
+        return camera.Locked(operation);
     } catch (const std::bad_alloc&) {
         return TcIntNoMemory;
     }

@@ -31,12 +31,8 @@ tTcStatus FinishOpen(cTcCameraManager& manager, pTcCamera& camera, eTcAccess acc
     uint32_t uniqueId = camera.UniqueId();
     tTcStatus result = TcLockedCall(camera, [&](pTcCamera& opened) { return opened.Open(access); });
     hTcCamera added = nullptr;
-    if (result == 0) {
-        cTcLockGuard guard(library.Handles());
-        result = library.Handles().Add(uniqueId, &camera);
-        if (result == 0)
-            added = library.Handles().HandleOf(uniqueId);
-    }
+    if (result == 0)
+        result = library.Handles().Add(uniqueId, &camera, added);
     if (result != 0) {
         manager.ReleaseCamera(uniqueId); // its session closes with it
         handle = nullptr;

@@ -19,8 +19,10 @@
 #include "gige/discovery/BusManager.h"
 #include "tessra.h"
 
-class cTcCameraManager : public cTcLocker, private pTcLinkObserver {
+class cTcCameraManager : private cTcLocker, private pTcLinkObserver {
 public:
+    using cTcLocker::Status;
+
     cTcCameraManager();
     ~cTcCameraManager() override;
 

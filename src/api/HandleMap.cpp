@@ -12,10 +12,9 @@ cTcHandleMap::Record* cTcHandleMap::Find(hTcCamera handle) const
     return found == byHandle.end() ? nullptr : found->second.get();
 }
 
-tTcStatus cTcHandleMap::Add(uint32_t uniqueId, pTcCamera* camera)
+tTcStatus cTcHandleMap::Add(uint32_t uniqueId, pTcCamera* camera, hTcCamera& added)
 {
-    if (!IsLocked())
-        Report("The handle map must be locked!");
+    cTcLockGuard guard(*this);
     if (byId.count(uniqueId) != 0)
         return TcErrNotFound;
     try {
@@ -34,20 +33,23 @@ tTcStatus cTcHandleMap::Add(uint32_t uniqueId, pTcCamera* camera)
             throw;
         }
         lastHandle = handle;
+        added = reinterpret_cast<hTcCamera>(handle);
     } catch (const std::bad_alloc&) {
         return TcIntNoMemory;
     }
     return 0;
 }
 
-hTcCamera cTcHandleMap::HandleOf(uint32_t uniqueId) const
+hTcCamera cTcHandleMap::HandleOf(uint32_t uniqueId)
 {
+    cTcLockGuard guard(*this);
     auto found = byId.find(uniqueId);
     return found == byId.end() ? nullptr : reinterpret_cast<hTcCamera>(found->second);
 }
 
 tTcStatus cTcHandleMap::Acquire(hTcCamera handle, pTcCamera*& camera)
 {
+    cTcLockGuard guard(*this);
     Record* record = Find(handle);
     if (!record)
         return TcErrNotFound;
@@ -64,6 +66,7 @@ tTcStatus cTcHandleMap::Acquire(hTcCamera handle, pTcCamera*& camera)
 
 tTcStatus cTcHandleMap::Release(hTcCamera handle)
 {
+    cTcLockGuard guard(*this);
     Record* record = Find(handle);
     if (!record)
         return TcErrNotFound;
@@ -74,6 +77,7 @@ tTcStatus cTcHandleMap::Release(hTcCamera handle)
 
 tTcStatus cTcHandleMap::BeginRemove(hTcCamera handle, pTcCamera*& camera)
 {
+    cTcLockGuard guard(*this);
     Record* record = Find(handle);
     if (!record || record->closing)
         return TcErrNotFound;
@@ -86,6 +90,7 @@ tTcStatus cTcHandleMap::BeginRemove(hTcCamera handle, pTcCamera*& camera)
 
 tTcStatus cTcHandleMap::FinishRemove(hTcCamera handle)
 {
+    cTcLockGuard guard(*this);
     Record* record = Find(handle);
     if (!record || !record->closing)
         return TcErrNotFound;
@@ -98,15 +103,9 @@ tTcStatus cTcHandleMap::FinishRemove(hTcCamera handle)
     return 0;
 }
 
-tTcStatus cTcHandleMap::Remove(hTcCamera handle, pTcCamera*& camera)
+std::vector<hTcCamera> cTcHandleMap::OpenHandles()
 {
-    if (tTcStatus result = BeginRemove(handle, camera); result != 0)
-        return result;
-    return FinishRemove(handle);
-}
-
-std::vector<hTcCamera> cTcHandleMap::OpenHandles() const
-{
+    cTcLockGuard guard(*this);
     std::vector<hTcCamera> handles;
     for (const auto& [handle, record] : byHandle)
         if (!record->closing)

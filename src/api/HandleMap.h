@@ -1,7 +1,7 @@
 // Turns open camera objects into the handles applications hold, and counts
 // the calls in flight on each handle so that a close can wait for them.
-// Every operation is called with the handle map's lock held; FinishRemove
-// releases it while it waits.
+// Every operation takes the handle map's lock itself; FinishRemove releases
+// it while it waits. Callers hold no lock of a higher level.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +13,18 @@
 #include "core/Event.h"
 #include "core/Locker.h"
 
-class cTcHandleMap : public cTcLocker {
+class cTcHandleMap : private cTcLocker {
 public:
     cTcHandleMap() : cTcLocker({"handle map", eTcLockLevel::HandleMap}) {}
     ~cTcHandleMap() override;
 
-    // 6 when the id already has a handle; 1003 when allocation fails.
-    tTcStatus Add(uint32_t uniqueId, pTcCamera* camera);
+    using cTcLocker::Status;
+
+    // 6 when the id already has a handle; 1003 when allocation fails. The
+    // new handle goes to handle.
+    tTcStatus Add(uint32_t uniqueId, pTcCamera* camera, hTcCamera& handle);
     // nullptr when the id has no handle.
-    hTcCamera HandleOf(uint32_t uniqueId) const;
+    hTcCamera HandleOf(uint32_t uniqueId);
     // Takes a hold: 6 for an unknown or closing handle, 19 for an empty one.
     tTcStatus Acquire(hTcCamera handle, pTcCamera*& camera);
     tTcStatus Release(hTcCamera handle);
@@ -30,14 +33,12 @@ public:
     // keeps calls in flight blocked. BeginRemove marks the handle closing (new
     // calls get 6) and returns its camera: 6 when unknown or already closing,
     // 19 when empty. FinishRemove waits, without limit and with the lock
-    // released, until no call holds the handle, then forgets it. The caller
-    // holds the lock exactly once.
+    // released, until no call holds the handle, then forgets it.
     tTcStatus BeginRemove(hTcCamera handle, pTcCamera*& camera);
     tTcStatus FinishRemove(hTcCamera handle);
-    tTcStatus Remove(hTcCamera handle, pTcCamera*& camera);
 
     // Every handle that is open and not closing.
-    std::vector<hTcCamera> OpenHandles() const;
+    std::vector<hTcCamera> OpenHandles();
 
 private:
     struct Record {
@@ -47,6 +48,7 @@ private:
         pTcCamera* camera = nullptr;
         uint32_t uniqueId = 0;
     };
+    // Under the lock.
     Record* Find(hTcCamera handle) const;
 
     std::map<uint32_t, uintptr_t> byId;

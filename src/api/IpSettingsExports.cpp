@@ -15,12 +15,7 @@ namespace {
 template <class Operation>
 bool OnOpenCamera(uint32_t uniqueId, tTcStatus& result, Operation&& operation)
 {
-    hTcCamera handle;
-    {
-        cTcHandleMap& handles = TcLibrary().Handles();
-        cTcLockGuard guard(handles);
-        handle = handles.HandleOf(uniqueId);
-    }
+    hTcCamera handle = TcLibrary().Handles().HandleOf(uniqueId);
     if (!handle)
         return false;
     cTcCameraHold hold(handle);
@@ -102,12 +97,8 @@ eTcError TcCameraIpSettingsChange(uint32_t uniqueId, const sTcIpSettings* settin
     return TcManagerCall({settings}, [&](cTcCameraManager& manager) -> tTcStatus {
         if (tTcStatus refused = CheckStoredSettings(*settings); refused != 0)
             return refused;
-        {
-            cTcHandleMap& handles = TcLibrary().Handles();
-            cTcLockGuard guard(handles);
-            if (handles.HandleOf(uniqueId))
-                return TcErrBadSequence; // not while this process has it open
-        }
+        if (TcLibrary().Handles().HandleOf(uniqueId))
+            return TcErrBadSequence; // not while this process has it open
         tTcStatus result = OnTemporaryCamera(
             manager, uniqueId, TcAccessMonitor | kTcAccessNoCatalogue,
             [&](cTcGigECamera& camera) { return camera.Session().IpSettingsChange(*settings); });

@@ -98,57 +98,32 @@ void cTcLibrary::UnInitialize()
 
 void cTcLibrary::CloseAllCameras()
 {
-    std::vector<hTcCamera> open;
-    {
-        cTcLockGuard guard(handles);
-        open = handles.OpenHandles();
-    }
-    for (hTcCamera handle : open)
+    for (hTcCamera handle : handles.OpenHandles())
         CloseCamera(handle);
 }
 
 tTcStatus cTcLibrary::CloseCamera(hTcCamera handle)
 {
     pTcCamera* camera = nullptr;
-    {
-        cTcLockGuard guard(handles);
-        if (handles.Acquire(handle, camera) != 0)
-            return TcErrBadHandle;
-    }
+    if (handles.Acquire(handle, camera) != 0)
+        return TcErrBadHandle;
     bool fromFrameCallback = camera->IsFrameCallbackThread();
-    {
-        cTcLockGuard guard(handles);
-        handles.Release(handle);
-    }
+    handles.Release(handle);
     if (fromFrameCallback) {
         // A close waits for the frame callbacks to finish: not from inside one.
         Report("Deadlock!  You cannot call this Tessra function from your frame callback.");
         return TcErrBadSequence;
     }
-    {
-        cTcLockGuard guard(handles);
-        if (handles.BeginRemove(handle, camera) != 0)
-            return TcErrBadHandle;
-    }
+    if (handles.BeginRemove(handle, camera) != 0)
+        return TcErrBadHandle;
+    auto clearQueue = [](pTcCamera& held) { return held.QueueClear(); };
     // Cancel queued frames first, so a call blocked waiting for one returns
     // and the wait below ends.
-    {
-        cTcLockGuard guard(*camera);
-        camera->QueueClear();
-    }
-    {
-        cTcLockGuard guard(handles);
-        handles.FinishRemove(handle);
-    }
-    {
-        cTcLockGuard guard(*camera);
-        camera->QueueClear();
-    }
+    camera->Locked(clearQueue);
+    handles.FinishRemove(handle);
+    camera->Locked(clearQueue);
     camera->WaitDrained();
-    {
-        cTcLockGuard guard(*camera);
-        camera->Close();
-    }
+    camera->Locked([](pTcCamera& held) { return held.Close(); });
     manager.ReleaseCamera(camera->UniqueId());
     return 0;
 }

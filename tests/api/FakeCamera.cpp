@@ -5,11 +5,10 @@
 
 hTcCamera FakeCamera::Register()
 {
-    cTcHandleMap& handles = TcLibrary().Handles();
-    cTcLockGuard guard(handles);
-    if (handles.Add(UniqueId(), this) != 0)
+    hTcCamera handle = nullptr;
+    if (TcLibrary().Handles().Add(UniqueId(), this, handle) != 0)
         return nullptr;
-    return handles.HandleOf(UniqueId());
+    return handle;
 }
 
 bool FakeCamera::AttrExists(const char* name)

@@ -360,11 +360,7 @@ tTcStatus cTcGigEBusManager::CloseCamera(uint32_t id)
         closing = std::move(record->camera);
         record->busy = true;
     }
-    {
-        cTcLockGuard cameraGuard(*closing);
-        if (closing->IsOpen())
-            closing->QueueClear();
-    }
+    closing->Locked([&](pTcCamera&) { return closing->IsOpen() ? closing->QueueClear() : 0; });
     closing.reset(); // before its session goes
     transport.CloseSession(id);
     std::lock_guard guard(tableMutex);

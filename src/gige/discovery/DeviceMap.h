@@ -38,13 +38,18 @@ struct sTcDeviceRecord {
     bool paused = false;        // a control session's heartbeat watches it
 };
 
-class cTcGigEDeviceMap : public cTcLocker {
+// Only the discoverer reads and changes it, under the map's own lock.
+class cTcGigEDeviceMap : private cTcLocker {
+    friend class cTcGigEDiscoverer;
+
 public:
     cTcGigEDeviceMap() : cTcLocker({"device map", eTcLockLevel::DeviceMap}) {}
 
     // Far more cameras than one host drives.
     static constexpr size_t kCapacity = 1024;
 
+private:
+    // All under the lock, by the discoverer.
     // Creates a zeroed record when there is none; nullptr when that fails or
     // the table is full.
     sTcDeviceRecord* Get(uint32_t id);
@@ -53,7 +58,6 @@ public:
     size_t Size() const { return records.size(); }
     std::map<uint32_t, sTcDeviceRecord>& Records() { return records; }
 
-private:
     std::map<uint32_t, sTcDeviceRecord> records;
 };
 

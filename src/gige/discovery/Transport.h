@@ -33,7 +33,7 @@ public:
     virtual void OnTransportEvent(eTcTransportEvent event, uint32_t uniqueId, uint32_t value) = 0;
 };
 
-class cTcGigETransport : public cTcLocker,
+class cTcGigETransport : private cTcLocker,
                          private pTcGigEDiscovererObserver,
                          private pTcGigESessionObserver {
 public:
