@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "MainFrame.h"
+#include "Messages.h"
 
 namespace orvisto {
 namespace {
@@ -105,30 +106,29 @@ void CChildFrame::DestroyNow()
 
 void CChildFrame::OnClosing()
 {
-    SendMessage(main_, Msg::ChildEvent, kChildDestroyed, PointerParam(this));
+    SendMessage<ChildEventMessage>(main_, {ChildChange::Destroyed, this, UniqueId()});
 }
 
-void CChildFrame::ReportError(const char* text, std::uint32_t code)
+void CChildFrame::ReportError(const QString& text, std::uint32_t code)
 {
-    PostMessage(main_, Msg::ErrorReport, reinterpret_cast<WParam>(text), static_cast<LParam>(code));
+    PostMessage<ErrorReportMessage>(main_, {text, code});
 }
 
-void CChildFrame::ReportWarning(const char* text)
+void CChildFrame::ReportWarning(const QString& text)
 {
-    PostMessage(main_, Msg::WarningReport, reinterpret_cast<WParam>(text), 0);
+    PostMessage<WarningReportMessage>(main_, {text});
 }
 
 hTcCamera CChildFrame::QueryHandle()
 {
-    hTcCamera handle = nullptr;
-    SendMessage(main_, Msg::CommandGetHandle, UniqueId(), PointerParam(&handle));
-    return handle;
+    CommandGetHandleMessage query({UniqueId()});
+    SendMessage(main_, query);
+    return query.handle;
 }
 
-void CChildFrame::ForwardCommand(WParam code)
+void CChildFrame::ForwardCommand(std::uint32_t code)
 {
-    std::uint32_t id = UniqueId();
-    SendMessage(main_, Msg::CommandForwarding, code, PointerParam(&id));
+    SendMessage<CommandForwardingMessage>(main_, {code, UniqueId()});
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)
@@ -146,7 +146,7 @@ void CChildFrame::OnStateChanged(Qt::WindowStates before, Qt::WindowStates now)
 {
     if (destroying_ || (before & Qt::WindowActive) || !(now & Qt::WindowActive))
         return;
-    SendMessage(main_, Msg::ChildEvent, kChildActivated, static_cast<LParam>(UniqueId()));
+    SendMessage<ChildEventMessage>(main_, {ChildChange::Activated, this, UniqueId()});
     if (QWidget* client = widget())
         client->setFocus();
 }

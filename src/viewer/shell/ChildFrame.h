@@ -8,8 +8,6 @@
 
 #include <tessra.h>
 
-#include "Messages.h"
-
 class QCloseEvent;
 class QMdiArea;
 
@@ -67,18 +65,18 @@ public:
 
     // Called when a close is requested while busy.
     virtual void StopActivity() {}
-    // The lParam of a forwarded command (code 2, live view only).
-    virtual void OnForwardedCommand(LParam) {}
+    // A command forwarded to the camera's live view (kForwardToLiveView).
+    virtual void OnForwardedCommand(std::uint32_t /*uniqueId*/) {}
 
 protected:
     // While the window goes: tells the main window (ChildEvent 10).
     virtual void OnClosing();
 
-    void ReportError(const char* text, std::uint32_t code);
-    void ReportWarning(const char* text);
+    void ReportError(const QString& text, std::uint32_t code);
+    void ReportWarning(const QString& text);
     // The camera's handle as the main window holds it; null when not open.
     hTcCamera QueryHandle();
-    void ForwardCommand(WParam code);
+    void ForwardCommand(std::uint32_t code);
 
     CMainFrame* Main() const { return main_; }
     void closeEvent(QCloseEvent* event) override;

@@ -77,8 +77,7 @@ void CMainFrame::BuildMenu()
     saveNext->setObjectName(QStringLiteral("saveNextFrame"));
     saveNext->setStatusTip(QStringLiteral("Save the next good frame of the current camera"));
     connect(saveNext, &QAction::triggered, this, [this] {
-        PostMessage(this, Msg::WarningReport,
-                    reinterpret_cast<WParam>("Saving the next frame is not available yet."), 0);
+        PostMessage<WarningReportMessage>(this, {QStringLiteral("Saving the next frame is not available yet.")});
     });
     file->addSeparator();
     QAction* about = file->addAction(QStringLiteral("&About ..."));
@@ -147,14 +146,14 @@ void CMainFrame::PresentBox(QWidget* owner, QMessageBox::Icon icon, const QStrin
     box.exec();
 }
 
-void CMainFrame::ShowErrorBox(const char* text, std::uint32_t code)
+void CMainFrame::ShowErrorBox(const QString& text, std::uint32_t code)
 {
     PresentBox(this, QMessageBox::Warning, QStringLiteral("Error ..."), ErrorBoxText(text, code));
 }
 
-void CMainFrame::ShowWarningBox(const char* text)
+void CMainFrame::ShowWarningBox(const QString& text)
 {
-    PresentBox(this, QMessageBox::Information, QStringLiteral("Warning ..."), QString::fromUtf8(text));
+    PresentBox(this, QMessageBox::Information, QStringLiteral("Warning ..."), text);
 }
 
 void CMainFrame::ShowAboutBox()
@@ -165,41 +164,36 @@ void CMainFrame::ShowAboutBox()
 
 bool CMainFrame::event(QEvent* event)
 {
-    const WindowMessage* message = AsMessage(event);
-    if (!message)
-        return QMainWindow::event(event);
-    const WParam w = message->wParam();
-    const LParam l = message->lParam();
-    switch (message->message()) {
-    case Msg::CameraAction:
-        OnCameraAction(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(l));
-        break;
-    case Msg::CameraRemoval:
-        OnCameraRemoval(static_cast<std::uint32_t>(w));
-        break;
-    case Msg::ChildEvent:
-        OnChildEvent(w, l);
-        break;
-    case Msg::ErrorReport:
-        ShowErrorBox(ParamPointer<const char>(w), static_cast<std::uint32_t>(l));
-        break;
-    case Msg::WarningReport:
-        ShowWarningBox(ParamPointer<const char>(w));
-        break;
-    case Msg::CommandGetHandle: {
-        auto* handle = ParamPointer<hTcCamera>(l);
-        const CameraEntry* entry = Entry(static_cast<std::uint32_t>(w));
-        if (handle)
-            *handle = entry ? entry->handle : nullptr;
-        break;
-    }
-    case Msg::CommandForwarding:
-        OnCommandForwarding(w, ParamPointer<const std::uint32_t>(l));
-        break;
-    default:
-        return QMainWindow::event(event);
-    }
+    return HandleMessage(event) || QMainWindow::event(event);
+}
+
+bool CMainFrame::HandleMessage(QEvent* event)
+{
+    if (event->type() < QEvent::User)
+        return false; // Qt's own: no window message has a type below User
+    if (const auto* action = MessageAs<CameraActionMessage>(event))
+        OnCameraAction(action->uniqueId, action->action);
+    else if (const auto* removal = MessageAs<CameraRemovalMessage>(event))
+        OnCameraRemoval(removal->uniqueId);
+    else if (const auto* child = MessageAs<ChildEventMessage>(event))
+        OnChildEvent(*child);
+    else if (const auto* error = MessageAs<ErrorReportMessage>(event))
+        ShowErrorBox(error->text, error->code);
+    else if (const auto* warning = MessageAs<WarningReportMessage>(event))
+        ShowWarningBox(warning->text);
+    else if (auto* query = MessageAs<CommandGetHandleMessage>(event))
+        query->handle = HandleOf(query->uniqueId);
+    else if (const auto* command = MessageAs<CommandForwardingMessage>(event))
+        OnCommandForwarding(command->code, command->uniqueId);
+    else
+        return false;
     return true;
+}
+
+hTcCamera CMainFrame::HandleOf(std::uint32_t uniqueId) const
+{
+    const CameraEntry* entry = Entry(uniqueId);
+    return entry ? entry->handle : nullptr;
 }
 
 CameraEntry* CMainFrame::FindOrCreateEntry(std::uint32_t uniqueId)
@@ -337,7 +331,7 @@ void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
         return;
     }
     if (entry.live)
-        PostMessage(window, Msg::CtrlRefresh, 0, 0);
+        PostMessage<CtrlRefreshMessage>(window);
     window->Show(Icon(kIconAttributes));
     entry.attributes = window;
 }
@@ -375,7 +369,7 @@ void CMainFrame::ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry)
     window->Show(Icon(kIconLiveView));
     entry.live = window;
     if (entry.attributes)
-        PostMessage(entry.attributes, Msg::CtrlRefresh, 0, 0);
+        PostMessage<CtrlRefreshMessage>(entry.attributes);
 }
 
 void CMainFrame::ShowHistogram(CameraEntry& entry)
@@ -400,7 +394,7 @@ void CMainFrame::ShowHistogram(CameraEntry& entry)
     }
     window->Show(Icon(kIconHistogram));
     entry.histogram = window;
-    SendMessage(entry.live, Msg::LiveHist, 0, PointerParam(window));
+    SendMessage<LiveHistMessage>(entry.live, {window});
 }
 
 void CMainFrame::ShowEvents(std::uint32_t uniqueId, CameraEntry& entry)
@@ -439,17 +433,23 @@ void CMainFrame::ExportSetup(std::uint32_t uniqueId, CameraEntry& entry)
     ReleaseIfUnused(uniqueId, entry);
 }
 
-void CMainFrame::OnChildEvent(WParam what, LParam argument)
+void CMainFrame::OnChildEvent(const ChildEventFields& child)
 {
-    if (what == kChildDestroyed) {
-        OnChildDestroyed(ParamPointer<CChildFrame>(argument));
-        return;
+    switch (child.change) {
+    case ChildChange::Destroyed:
+        OnChildDestroyed(child.window);
+        break;
+    case ChildChange::Activated:
+        OnChildActivated(child.uniqueId);
+        break;
     }
-    if (what == kChildActivated) {
-        currentCamera_ = static_cast<std::uint32_t>(argument);
-        if (list_)
-            list_->SelectCamera(currentCamera_);
-    }
+}
+
+void CMainFrame::OnChildActivated(std::uint32_t uniqueId)
+{
+    currentCamera_ = uniqueId;
+    if (list_)
+        list_->SelectCamera(currentCamera_);
 }
 
 void CMainFrame::OnChildDestroyed(CChildFrame* window)
@@ -461,7 +461,7 @@ void CMainFrame::OnChildDestroyed(CChildFrame* window)
         } else if (entry.live == window) {
             entry.live = nullptr;
             if (entry.attributes)
-                PostMessage(entry.attributes, Msg::CtrlRefresh, 0, 0);
+                PostMessage<CtrlRefreshMessage>(entry.attributes);
             closeToo = entry.histogram; // a histogram has nothing to show without its live view
         } else if (entry.information == window) {
             entry.information = nullptr;
@@ -470,7 +470,7 @@ void CMainFrame::OnChildDestroyed(CChildFrame* window)
         } else if (entry.histogram == window) {
             entry.histogram = nullptr;
             if (entry.live)
-                SendMessage(entry.live, Msg::LiveHist, 0, 0);
+                SendMessage<LiveHistMessage>(entry.live, {nullptr});
         } else {
             continue;
         }
@@ -512,13 +512,13 @@ void CMainFrame::OnCameraRemoval(std::uint32_t uniqueId)
     EraseIfRemoved(uniqueId);
 }
 
-void CMainFrame::OnCommandForwarding(WParam code, const std::uint32_t* uniqueId)
+void CMainFrame::OnCommandForwarding(std::uint32_t code, std::uint32_t uniqueId)
 {
-    if (code != 2 || !uniqueId)
+    if (code != kForwardToLiveView)
         return;
-    const CameraEntry* entry = Entry(*uniqueId);
+    const CameraEntry* entry = Entry(uniqueId);
     if (entry && entry->live)
-        entry->live->OnForwardedCommand(PointerParam(uniqueId));
+        entry->live->OnForwardedCommand(uniqueId);
 }
 
 void CMainFrame::CloseToolWindows()

@@ -72,8 +72,8 @@ public:
     void SetMessageString(std::uint32_t id);
     QString StatusText() const;
 
-    void ShowErrorBox(const char* text, std::uint32_t code);
-    void ShowWarningBox(const char* text);
+    void ShowErrorBox(const QString& text, std::uint32_t code);
+    void ShowWarningBox(const QString& text);
     void ShowAboutBox();
     // Closes every open camera's tool windows (exit, end of session).
     void CloseToolWindows();
@@ -87,12 +87,16 @@ protected:
 
 private:
     void BuildMenu();
+    // The window messages addressed to the main window; false for any other event.
+    bool HandleMessage(QEvent* event);
     void OnCameraAction(std::uint32_t uniqueId, std::uint32_t action);
-    void OnChildEvent(WParam what, LParam argument);
+    void OnChildEvent(const ChildEventFields& child);
+    void OnChildActivated(std::uint32_t uniqueId);
     void OnChildDestroyed(CChildFrame* window);
     void EraseIfRemoved(std::uint32_t uniqueId);
     void OnCameraRemoval(std::uint32_t uniqueId);
-    void OnCommandForwarding(WParam code, const std::uint32_t* uniqueId);
+    void OnCommandForwarding(std::uint32_t code, std::uint32_t uniqueId);
+    hTcCamera HandleOf(std::uint32_t uniqueId) const;
 
     CameraEntry* FindOrCreateEntry(std::uint32_t uniqueId);
     // Opens as master, or as monitor when another host has control.

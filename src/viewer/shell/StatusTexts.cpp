@@ -55,12 +55,16 @@ const char* ErrorDescription(std::uint32_t code)
     return code < kDescriptions.size() ? kDescriptions[code] : "Unknown error";
 }
 
+QString ErrorBoxText(const QString& message, std::uint32_t code)
+{
+    if (code == 0)
+        return message;
+    return message + QStringLiteral(" : ") + QString::fromUtf8(ErrorDescription(code));
+}
+
 QString ErrorBoxText(const char* message, std::uint32_t code)
 {
-    QString text = QString::fromUtf8(message);
-    if (code != 0)
-        text += QStringLiteral(" : ") + QString::fromUtf8(ErrorDescription(code));
-    return text;
+    return ErrorBoxText(QString::fromUtf8(message), code);
 }
 
 QString StringResource(std::uint32_t id)

@@ -12,6 +12,7 @@ namespace orvisto {
 const char* ErrorDescription(std::uint32_t code);
 // The error box text: the message alone for code 0, else
 // message " : " description.
+QString ErrorBoxText(const QString& message, std::uint32_t code);
 QString ErrorBoxText(const char* message, std::uint32_t code);
 
 // String table ids used in the status bar.
