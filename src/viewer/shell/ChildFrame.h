@@ -38,6 +38,10 @@ public:
     // "serial (name) suffix".
     static QString Title(const sTcCameraInfo& info, int kind);
 
+    // Builds the window for the camera (see Initialise); false when it
+    // cannot be built.
+    virtual bool Create(const sTcCameraInfo* info) = 0;
+
     // Stores the description (which must outlive the window) and the kind,
     // places the window in the main window's MDI area and sets its title.
     bool Initialise(const sTcCameraInfo* info, int kind);

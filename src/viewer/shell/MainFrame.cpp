@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "AboutBox.h"
@@ -38,6 +40,24 @@ public:
 
 const char* const kNoMemory = "The following error occured";
 const char* const kOpenFailed = "Failed to open the camera";
+
+// The window, or null when memory runs out (the caller says so).
+template <class Window, class... Arguments>
+std::unique_ptr<CChildFrame> Allocate(Arguments&&... arguments)
+{
+    return std::unique_ptr<CChildFrame>(new (std::nothrow) Window(std::forward<Arguments>(arguments)...));
+}
+
+// The live view needs the image size before it can be made.
+eTcError ReadImageSize(hTcCamera handle)
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    eTcError result = TcAttrUint32Get(handle, "Width", &width);
+    if (result == TcErrNone)
+        result = TcAttrUint32Get(handle, "Height", &height);
+    return result;
+}
 
 } // namespace
 
@@ -203,13 +223,13 @@ CameraEntry* CMainFrame::FindOrCreateEntry(std::uint32_t uniqueId)
         if (!found->second.removed)
             return &found->second;
         // Its last window is still finishing busy work after an unplug.
-        ShowErrorBox("Failed to get camera's info", TcErrUnplugged);
+        ShowErrorBox(QStringLiteral("Failed to get camera's info"), TcErrUnplugged);
         return nullptr;
     }
     CameraEntry entry;
     const eTcError result = TcCameraInfo(uniqueId, &entry.info);
     if (result != TcErrNone) {
-        ShowErrorBox("Failed to get camera's info", result);
+        ShowErrorBox(QStringLiteral("Failed to get camera's info"), result);
         return nullptr;
     }
     try {
@@ -237,7 +257,7 @@ void CMainFrame::OnCameraAction(std::uint32_t uniqueId, std::uint32_t action)
         ShowLiveView(uniqueId, *entry);
         break;
     case kActionHistogram:
-        ShowHistogram(*entry);
+        ShowHistogram(uniqueId, *entry);
         break;
     case kActionEvents:
         ShowEvents(uniqueId, *entry);
@@ -271,6 +291,14 @@ eTcError CMainFrame::OpenCamera(std::uint32_t uniqueId, CameraEntry& entry)
     return result;
 }
 
+bool CMainFrame::OpenOrReport(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    const eTcError opened = OpenCamera(uniqueId, entry);
+    if (opened != TcErrNone)
+        ShowErrorBox(kOpenFailed, opened);
+    return opened == TcErrNone;
+}
+
 void CMainFrame::ReleaseIfUnused(std::uint32_t uniqueId, CameraEntry& entry)
 {
     if (entry.attributes || entry.live || entry.events)
@@ -289,147 +317,128 @@ void CMainFrame::Activate(CChildFrame* window)
         area->setActiveSubWindow(window);
 }
 
-void CMainFrame::ShowInformation(std::uint32_t, CameraEntry& entry)
+CChildFrame* CMainFrame::ShowToolWindow(std::uint32_t uniqueId, CameraEntry& entry, const ToolWindow& tool)
 {
-    if (entry.information) {
-        Activate(entry.information);
-        return;
+    if (tool.opensCamera && !OpenOrReport(uniqueId, entry))
+        return nullptr;
+    if (CChildFrame* present = entry.*tool.slot) {
+        Activate(present);
+        return nullptr;
     }
-    auto* window = new (std::nothrow) CInfoFrame(this);
+    if (tool.prepare) {
+        const eTcError prepared = tool.prepare();
+        if (prepared != TcErrNone) {
+            ShowErrorBox(kOpenFailed, prepared);
+            return nullptr;
+        }
+    }
+    // Owned here until Create places it in the MDI area.
+    std::unique_ptr<CChildFrame> window = tool.make();
     if (!window) {
         ShowErrorBox(kNoMemory, TcErrResources);
-        return;
+        return nullptr;
     }
     if (!window->Create(&entry.info)) {
-        delete window;
-        ShowErrorBox("Failed to create the info window", 0);
-        return;
+        window.reset();
+        ShowErrorBox(tool.createFailed, 0);
+        return nullptr;
     }
-    window->Show(Icon(kIconInfo));
-    entry.information = window;
+    if (tool.beforeShow)
+        tool.beforeShow(*window);
+    window->Show(Icon(tool.icon));
+    entry.*tool.slot = window.release();
+    return entry.*tool.slot;
+}
+
+std::unique_ptr<CChildFrame> CMainFrame::MakePlaceholder(const QString& tool, int kind)
+{
+    return Allocate<CToolPlaceholder>(this, tool, kind);
+}
+
+void CMainFrame::ShowInformation(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    ShowToolWindow(uniqueId, entry,
+                   {
+                       .slot = &CameraEntry::information,
+                       .opensCamera = false,
+                       .icon = kIconInfo,
+                       .createFailed = "Failed to create the info window",
+                       .make = [this] { return Allocate<CInfoFrame>(this); },
+                   });
 }
 
 void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    const eTcError opened = OpenCamera(uniqueId, entry);
-    if (opened != TcErrNone) {
-        ShowErrorBox(kOpenFailed, opened);
-        return;
-    }
-    if (entry.attributes) {
-        Activate(entry.attributes);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "attribute editor");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, entry.openedAsMaster ? kKindControls : kKindControlsReadOnly)) {
-        delete window;
-        ShowErrorBox("Failed to create the control window", 0);
-        return;
-    }
-    if (entry.live)
-        PostMessage<CtrlRefreshMessage>(window);
-    window->Show(Icon(kIconAttributes));
-    entry.attributes = window;
+    ShowToolWindow(uniqueId, entry,
+                   {
+                       .slot = &CameraEntry::attributes,
+                       .opensCamera = true,
+                       .icon = kIconAttributes,
+                       .createFailed = "Failed to create the control window",
+                       // The kind is read once the camera is open.
+                       .make = [this, &entry] {
+                           return MakePlaceholder(QStringLiteral("attribute editor"),
+                                                  entry.openedAsMaster ? kKindControls : kKindControlsReadOnly);
+                       },
+                       .beforeShow = [&entry](CChildFrame& window) {
+                           if (entry.live)
+                               PostMessage<CtrlRefreshMessage>(&window);
+                       },
+                   });
 }
 
 void CMainFrame::ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    eTcError result = OpenCamera(uniqueId, entry);
-    if (result != TcErrNone) {
-        ShowErrorBox(kOpenFailed, result);
-        return;
-    }
-    if (entry.live) {
-        Activate(entry.live);
-        return;
-    }
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    result = TcAttrUint32Get(entry.handle, "Width", &width);
-    if (result == TcErrNone)
-        result = TcAttrUint32Get(entry.handle, "Height", &height);
-    if (result != TcErrNone) {
-        ShowErrorBox(kOpenFailed, result);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "live view");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, kKindView)) {
-        delete window;
-        ShowErrorBox("Failed to create the live window", 0);
-        return;
-    }
-    window->Show(Icon(kIconLiveView));
-    entry.live = window;
-    if (entry.attributes)
+    const CChildFrame* window =
+        ShowToolWindow(uniqueId, entry,
+                       {
+                           .slot = &CameraEntry::live,
+                           .opensCamera = true,
+                           .icon = kIconLiveView,
+                           .createFailed = "Failed to create the live window",
+                           .make = [this] { return MakePlaceholder(QStringLiteral("live view"), kKindView); },
+                           .prepare = [&entry] { return ReadImageSize(entry.handle); },
+                       });
+    if (window && entry.attributes)
         PostMessage<CtrlRefreshMessage>(entry.attributes);
 }
 
-void CMainFrame::ShowHistogram(CameraEntry& entry)
+void CMainFrame::ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry)
 {
     if (!entry.live) {
-        ShowErrorBox("You must be streaming from this camera before opening the histogram", 0);
+        ShowErrorBox(QStringLiteral("You must be streaming from this camera before opening the histogram"), 0);
         return;
     }
-    if (entry.histogram) {
-        Activate(entry.histogram);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "histogram");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, kKindHistogram)) {
-        delete window;
-        ShowErrorBox("Failed to create the info window", 0);
-        return;
-    }
-    window->Show(Icon(kIconHistogram));
-    entry.histogram = window;
-    SendMessage<LiveHistMessage>(entry.live, {window});
+    CChildFrame* window =
+        ShowToolWindow(uniqueId, entry,
+                       {
+                           .slot = &CameraEntry::histogram,
+                           .opensCamera = false,
+                           .icon = kIconHistogram,
+                           .createFailed = "Failed to create the info window",
+                           .make = [this] { return MakePlaceholder(QStringLiteral("histogram"), kKindHistogram); },
+                       });
+    if (window)
+        SendMessage<LiveHistMessage>(entry.live, {window});
 }
 
 void CMainFrame::ShowEvents(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    const eTcError opened = OpenCamera(uniqueId, entry);
-    if (opened != TcErrNone) {
-        ShowErrorBox(kOpenFailed, opened);
-        return;
-    }
-    if (entry.events) {
-        Activate(entry.events);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "event log");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, kKindEvents)) {
-        delete window;
-        ShowErrorBox("Failed to create the events window", 0);
-        return;
-    }
-    window->Show(Icon(kIconEvents));
-    entry.events = window;
+    ShowToolWindow(uniqueId, entry,
+                   {
+                       .slot = &CameraEntry::events,
+                       .opensCamera = true,
+                       .icon = kIconEvents,
+                       .createFailed = "Failed to create the events window",
+                       .make = [this] { return MakePlaceholder(QStringLiteral("event log"), kKindEvents); },
+                   });
 }
 
 void CMainFrame::ExportSetup(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    const eTcError opened = OpenCamera(uniqueId, entry);
-    if (opened != TcErrNone) {
-        ShowErrorBox(kOpenFailed, opened);
+    if (!OpenOrReport(uniqueId, entry))
         return;
-    }
-    ShowWarningBox("Exporting the camera setup is not available yet.");
+    ShowWarningBox(QStringLiteral("Exporting the camera setup is not available yet."));
     ReleaseIfUnused(uniqueId, entry);
 }
 
