@@ -86,7 +86,7 @@ bool CInfoFrame::Create(const sTcCameraInfo* info)
                    Qt::WindowCloseButtonHint);
     if (!Initialise(info, kKindInformation))
         return false;
-    view_ = new CInfoView;
+    view_ = new CInfoView(this);
     setWidget(view_);
     view_->Fill(*info);
     // Fixed size: no sizing border.

@@ -87,7 +87,7 @@ bool CListFrame::Create()
     main_->MdiArea()->addSubWindow(this);
     setWindowTitle(QStringLiteral("Cameras"));
 
-    auto* client = new QWidget;
+    auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -118,13 +118,13 @@ void CMainFrame::BuildMenu()
 
 bool CMainFrame::CreateListWindow()
 {
-    auto* list = new (std::nothrow) CListFrame(this);
+    // Owned here until Create places it in the MDI area.
+    std::unique_ptr<CListFrame> list(new (std::nothrow) CListFrame(this));
     if (!list || !list->Create()) {
-        ShowErrorBox("Failed to create the list window", 0);
-        delete list;
+        ShowErrorBox(QStringLiteral("Failed to create the list window"), 0);
         return false;
     }
-    list_ = list;
+    list_ = list.release();
     list_->show();
     list_->update();
     return true;

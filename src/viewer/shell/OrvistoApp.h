@@ -1,8 +1,9 @@
 // The application: library start-up and shutdown around the main window.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
-#include <memory>
 
 #include <tessra.h>
 
@@ -26,11 +27,11 @@ public:
     // After the main window has gone: stops the library. Returns the exit code.
     int ExitInstance(int code);
 
-    CMainFrame* MainWindow() const { return main_; }
+    CMainFrame* MainWindow() const;
 
 private:
     Initializer initialize_;
-    CMainFrame* main_ = nullptr; // deletes itself when closed
+    QPointer<CMainFrame> main_; // deletes itself when closed
     bool initialized_ = false;
 };
 
