@@ -14,7 +14,12 @@ namespace orvisto {
 namespace {
 
 constexpr std::array<const char*, 6> kSuffixes = {
-    "- Controls", "- Controls (RO)", "- View", "- Information", "- Histogram", "- Events",
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Controls"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Controls (RO)"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- View"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Information"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Histogram"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Events"),
 };
 
 } // namespace
@@ -34,12 +39,10 @@ CChildFrame::~CChildFrame() = default;
 
 QString CChildFrame::Title(const sTcCameraInfo& info, int kind)
 {
-    const char* suffix = kind >= 0 && static_cast<std::size_t>(kind) < kSuffixes.size()
-                             ? kSuffixes[static_cast<std::size_t>(kind)]
-                             : "";
+    const bool known = kind >= 0 && static_cast<std::size_t>(kind) < kSuffixes.size();
+    const QString suffix = known ? tr(kSuffixes[static_cast<std::size_t>(kind)]) : QString();
     return FieldText(info.SerialString, sizeof info.SerialString) + QStringLiteral(" (") +
-           FieldText(info.DisplayName, sizeof info.DisplayName) + QStringLiteral(") ") +
-           QString::fromLatin1(suffix);
+           FieldText(info.DisplayName, sizeof info.DisplayName) + QStringLiteral(") ") + suffix;
 }
 
 bool CChildFrame::Initialise(const sTcCameraInfo* info, int kind)

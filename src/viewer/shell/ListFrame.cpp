@@ -85,7 +85,7 @@ bool CListFrame::Create()
     if (!main_)
         return false;
     main_->MdiArea()->addSubWindow(this);
-    setWindowTitle(QStringLiteral("Cameras"));
+    setWindowTitle(tr("Cameras"));
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -106,7 +106,7 @@ bool CListFrame::Create()
     AddButtons();
     setWidget(client);
 
-    host_ = new QTreeWidgetItem(tree_, QStringList(QStringLiteral("Host")));
+    host_ = new QTreeWidgetItem(tree_, QStringList(tr("Host")));
     host_->setData(0, Qt::UserRole, kHostItemData);
     ListCameras();
     resize(220, 300);
@@ -258,7 +258,7 @@ void CListFrame::OnCommand(std::uint32_t command)
     }
     const QTreeWidgetItem* item = tree_->currentItem();
     if (!item || ItemData(item) == kHostItemData) {
-        ReportError(QStringLiteral("You must select a camera first."));
+        ReportError(tr("You must select a camera first."));
         return;
     }
     PostMessage<CameraActionMessage>(main_, {ItemData(item), command});
@@ -282,7 +282,7 @@ void CListFrame::SeekAddress(std::uint32_t address)
     QApplication::restoreOverrideCursor();
     // A camera found here is listed when its link event comes.
     if (result != TcErrNone)
-        ReportError(QStringLiteral("Sorry, no such camera was detected."));
+        ReportError(tr("Sorry, no such camera was detected."));
 }
 
 } // namespace orvisto

@@ -38,8 +38,8 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-const char* const kNoMemory = "The following error occured";
-const char* const kOpenFailed = "Failed to open the camera";
+const char* const kNoMemory = QT_TRANSLATE_NOOP("orvisto::CMainFrame", "The following error occured");
+const char* const kOpenFailed = QT_TRANSLATE_NOOP("orvisto::CMainFrame", "Failed to open the camera");
 
 // The window, or null when memory runs out (the caller says so).
 template <class Window, class... Arguments>
@@ -64,7 +64,7 @@ eTcError ReadImageSize(hTcCamera handle)
 CMainFrame::CMainFrame()
 {
     setObjectName(QStringLiteral("mainframe"));
-    setWindowTitle(QStringLiteral("Orvisto"));
+    setWindowTitle(tr("Orvisto"));
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdiclient"));
     setCentralWidget(mdi_);
@@ -92,26 +92,26 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::BuildMenu()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* saveNext = file->addAction(QStringLiteral("Save next frame"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* saveNext = file->addAction(tr("Save next frame"));
     saveNext->setObjectName(QStringLiteral("saveNextFrame"));
-    saveNext->setStatusTip(QStringLiteral("Save the next good frame of the current camera"));
+    saveNext->setStatusTip(tr("Save the next good frame of the current camera"));
     connect(saveNext, &QAction::triggered, this, [this] {
-        PostMessage<WarningReportMessage>(this, {QStringLiteral("Saving the next frame is not available yet.")});
+        PostMessage<WarningReportMessage>(this, {tr("Saving the next frame is not available yet.")});
     });
     file->addSeparator();
-    QAction* about = file->addAction(QStringLiteral("&About ..."));
+    QAction* about = file->addAction(tr("&About ..."));
     about->setObjectName(QStringLiteral("about"));
-    about->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
+    about->setStatusTip(tr("Display program information, version number and copyright"));
     connect(about, &QAction::triggered, this, &CMainFrame::ShowAboutBox);
     file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    QAction* exit = file->addAction(tr("E&xit"));
     exit->setObjectName(QStringLiteral("exit"));
-    exit->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
+    exit->setStatusTip(tr("Quit the application; prompts to save documents"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     // "Help" has no command of its own; it opens the About box.
-    QAction* help = menuBar()->addAction(QStringLiteral("Help"));
+    QAction* help = menuBar()->addAction(tr("Help"));
     help->setObjectName(QStringLiteral("help"));
     connect(help, &QAction::triggered, this, &CMainFrame::ShowAboutBox);
 }
@@ -121,7 +121,7 @@ bool CMainFrame::CreateListWindow()
     // Owned here until Create places it in the MDI area.
     std::unique_ptr<CListFrame> list(new (std::nothrow) CListFrame(this));
     if (!list || !list->Create()) {
-        ShowErrorBox(QStringLiteral("Failed to create the list window"), 0);
+        ShowErrorBox(tr("Failed to create the list window"), 0);
         return false;
     }
     list_ = list.release();
@@ -168,12 +168,12 @@ void CMainFrame::PresentBox(QWidget* owner, QMessageBox::Icon icon, const QStrin
 
 void CMainFrame::ShowErrorBox(const QString& text, std::uint32_t code)
 {
-    PresentBox(this, QMessageBox::Warning, QStringLiteral("Error ..."), ErrorBoxText(text, code));
+    PresentBox(this, QMessageBox::Warning, tr("Error ..."), ErrorBoxText(text, code));
 }
 
 void CMainFrame::ShowWarningBox(const QString& text)
 {
-    PresentBox(this, QMessageBox::Information, QStringLiteral("Warning ..."), text);
+    PresentBox(this, QMessageBox::Information, tr("Warning ..."), text);
 }
 
 void CMainFrame::ShowAboutBox()
@@ -223,19 +223,19 @@ CameraEntry* CMainFrame::FindOrCreateEntry(std::uint32_t uniqueId)
         if (!found->second.removed)
             return &found->second;
         // Its last window is still finishing busy work after an unplug.
-        ShowErrorBox(QStringLiteral("Failed to get camera's info"), TcErrUnplugged);
+        ShowErrorBox(tr("Failed to get camera's info"), TcErrUnplugged);
         return nullptr;
     }
     CameraEntry entry;
     const eTcError result = TcCameraInfo(uniqueId, &entry.info);
     if (result != TcErrNone) {
-        ShowErrorBox(QStringLiteral("Failed to get camera's info"), result);
+        ShowErrorBox(tr("Failed to get camera's info"), result);
         return nullptr;
     }
     try {
         return &cameras_.emplace(uniqueId, entry).first->second;
     } catch (const std::bad_alloc&) {
-        ShowErrorBox(kNoMemory, TcErrResources);
+        ShowErrorBox(tr(kNoMemory), TcErrResources);
         return nullptr;
     }
 }
@@ -295,7 +295,7 @@ bool CMainFrame::OpenOrReport(std::uint32_t uniqueId, CameraEntry& entry)
 {
     const eTcError opened = OpenCamera(uniqueId, entry);
     if (opened != TcErrNone)
-        ShowErrorBox(kOpenFailed, opened);
+        ShowErrorBox(tr(kOpenFailed), opened);
     return opened == TcErrNone;
 }
 
@@ -328,19 +328,19 @@ CChildFrame* CMainFrame::ShowToolWindow(std::uint32_t uniqueId, CameraEntry& ent
     if (tool.prepare) {
         const eTcError prepared = tool.prepare();
         if (prepared != TcErrNone) {
-            ShowErrorBox(kOpenFailed, prepared);
+            ShowErrorBox(tr(kOpenFailed), prepared);
             return nullptr;
         }
     }
     // Owned here until Create places it in the MDI area.
     std::unique_ptr<CChildFrame> window = tool.make();
     if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
+        ShowErrorBox(tr(kNoMemory), TcErrResources);
         return nullptr;
     }
     if (!window->Create(&entry.info)) {
         window.reset();
-        ShowErrorBox(tool.createFailed, 0);
+        ShowErrorBox(tr(tool.createFailed), 0);
         return nullptr;
     }
     if (tool.beforeShow)
@@ -362,7 +362,7 @@ void CMainFrame::ShowInformation(std::uint32_t uniqueId, CameraEntry& entry)
                        .slot = &CameraEntry::information,
                        .opensCamera = false,
                        .icon = kIconInfo,
-                       .createFailed = "Failed to create the info window",
+                       .createFailed = QT_TR_NOOP("Failed to create the info window"),
                        .make = [this] { return Allocate<CInfoFrame>(this); },
                    });
 }
@@ -374,10 +374,10 @@ void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
                        .slot = &CameraEntry::attributes,
                        .opensCamera = true,
                        .icon = kIconAttributes,
-                       .createFailed = "Failed to create the control window",
+                       .createFailed = QT_TR_NOOP("Failed to create the control window"),
                        // The kind is read once the camera is open.
                        .make = [this, &entry] {
-                           return MakePlaceholder(QStringLiteral("attribute editor"),
+                           return MakePlaceholder(tr("attribute editor"),
                                                   entry.openedAsMaster ? kKindControls : kKindControlsReadOnly);
                        },
                        .beforeShow = [&entry](CChildFrame& window) {
@@ -395,8 +395,8 @@ void CMainFrame::ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry)
                            .slot = &CameraEntry::live,
                            .opensCamera = true,
                            .icon = kIconLiveView,
-                           .createFailed = "Failed to create the live window",
-                           .make = [this] { return MakePlaceholder(QStringLiteral("live view"), kKindView); },
+                           .createFailed = QT_TR_NOOP("Failed to create the live window"),
+                           .make = [this] { return MakePlaceholder(tr("live view"), kKindView); },
                            .prepare = [&entry] { return ReadImageSize(entry.handle); },
                        });
     if (window && entry.attributes)
@@ -406,7 +406,7 @@ void CMainFrame::ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry)
 void CMainFrame::ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry)
 {
     if (!entry.live) {
-        ShowErrorBox(QStringLiteral("You must be streaming from this camera before opening the histogram"), 0);
+        ShowErrorBox(tr("You must be streaming from this camera before opening the histogram"), 0);
         return;
     }
     CChildFrame* window =
@@ -415,8 +415,8 @@ void CMainFrame::ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry)
                            .slot = &CameraEntry::histogram,
                            .opensCamera = false,
                            .icon = kIconHistogram,
-                           .createFailed = "Failed to create the info window",
-                           .make = [this] { return MakePlaceholder(QStringLiteral("histogram"), kKindHistogram); },
+                           .createFailed = QT_TR_NOOP("Failed to create the info window"),
+                           .make = [this] { return MakePlaceholder(tr("histogram"), kKindHistogram); },
                        });
     if (window)
         SendMessage<LiveHistMessage>(entry.live, {window});
@@ -429,8 +429,8 @@ void CMainFrame::ShowEvents(std::uint32_t uniqueId, CameraEntry& entry)
                        .slot = &CameraEntry::events,
                        .opensCamera = true,
                        .icon = kIconEvents,
-                       .createFailed = "Failed to create the events window",
-                       .make = [this] { return MakePlaceholder(QStringLiteral("event log"), kKindEvents); },
+                       .createFailed = QT_TR_NOOP("Failed to create the events window"),
+                       .make = [this] { return MakePlaceholder(tr("event log"), kKindEvents); },
                    });
 }
 
@@ -438,7 +438,7 @@ void CMainFrame::ExportSetup(std::uint32_t uniqueId, CameraEntry& entry)
 {
     if (!OpenOrReport(uniqueId, entry))
         return;
-    ShowWarningBox(QStringLiteral("Exporting the camera setup is not available yet."));
+    ShowWarningBox(tr("Exporting the camera setup is not available yet."));
     ReleaseIfUnused(uniqueId, entry);
 }
 

@@ -1,6 +1,5 @@
 #include "OrvistoApp.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
 
@@ -22,8 +21,8 @@ bool COrvistoApp::InitInstance()
 {
     RegisterMessages();
     if (initialize_() != TcErrNone) {
-        CMainFrame::PresentBox(nullptr, QMessageBox::Critical, QStringLiteral("Error!"),
-                               QStringLiteral("The Corvane API failed to be initialised!"));
+        CMainFrame::PresentBox(nullptr, QMessageBox::Critical, tr("Error!"),
+                               tr("The Corvane API failed to be initialised!"));
         return false;
     }
     initialized_ = true;

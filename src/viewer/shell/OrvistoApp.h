@@ -1,6 +1,7 @@
 // The application: library start-up and shutdown around the main window.
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <functional>
@@ -12,6 +13,8 @@ namespace orvisto {
 class CMainFrame;
 
 class COrvistoApp {
+    Q_DECLARE_TR_FUNCTIONS(COrvistoApp)
+
 public:
     using Initializer = std::function<eTcError()>;
 

@@ -13,7 +13,7 @@ bool CToolPlaceholder::Create(const sTcCameraInfo* info)
 {
     if (!Initialise(info, toolKind_))
         return false;
-    auto* label = new QLabel(QStringLiteral("The %1 is not available yet.").arg(tool_), this);
+    auto* label = new QLabel(tr("The %1 is not available yet.").arg(tool_), this);
     label->setObjectName(QStringLiteral("notAvailable"));
     label->setAlignment(Qt::AlignCenter);
     label->setMargin(16);
