@@ -73,7 +73,7 @@ public:
     virtual void OnForwardedCommand(std::uint32_t /*uniqueId*/) {}
 
 protected:
-    // While the window goes: tells the main window (ChildEvent 10).
+    // While the window goes: tells the main window (ChildChange::Destroyed).
     virtual void OnClosing();
 
     void ReportError(const QString& text, std::uint32_t code);

@@ -506,7 +506,7 @@ void CMainFrame::OnCameraRemoval(std::uint32_t uniqueId)
     auto found = cameras_.find(uniqueId);
     if (found == cameras_.end() || found->second.removed)
         return;
-    // Each close reports back (ChildEvent 10) and releases the camera when
+    // Each close reports back (ChildChange::Destroyed) and releases the camera when
     // the last window holding it goes; the entry stays in place meanwhile.
     CameraEntry& entry = found->second;
     for (CChildFrame* window : {entry.histogram, entry.attributes, entry.live, entry.events}) {
