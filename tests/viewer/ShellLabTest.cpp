@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -21,25 +22,21 @@
 namespace orvisto::test {
 namespace {
 
-// Records the window messages the main window receives.
+// Records the camera removals the main window receives.
 class MessageSpy : public QObject {
 public:
     explicit MessageSpy(QObject* watched) { watched->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (const WindowMessage* message = AsMessage(event))
-            seen.emplace_back(message->message(), message->wParam());
+        if (const auto* removal = MessageAs<CameraRemovalMessage>(event))
+            removed.push_back(removal->uniqueId);
         return false;
     }
-    bool Saw(Msg message, WParam w) const
+    bool SawRemoval(std::uint32_t uniqueId) const
     {
-        for (const auto& [m, value] : seen) {
-            if (m == message && value == w)
-                return true;
-        }
-        return false;
+        return std::find(removed.begin(), removed.end(), uniqueId) != removed.end();
     }
-    std::vector<std::pair<Msg, WParam>> seen;
+    std::vector<std::uint32_t> removed;
 };
 
 // Start() fails inside a helper: the test must stop there too.
@@ -128,7 +125,7 @@ TEST_F(ShellLabTest, UnpluggingMovesTheSelectionOnlyWhenTheSelectedCameraGoes)
         ASSERT_FALSE(goneName.empty());
         lab.removeCamera(goneName);
         ASSERT_TRUE(PumpUntil([&] { return List().HostItem()->childCount() == 2; }, 30000));
-        ASSERT_TRUE(PumpUntil([&] { return spy->Saw(Msg::CameraRemoval, gone); }));
+        ASSERT_TRUE(PumpUntil([&] { return spy->SawRemoval(gone); }));
         const std::uint32_t expected = selectedGoes ? IdOfItem(0) : selected;
         EXPECT_EQ(List().SelectedCamera(), expected);
         TearDown();
@@ -147,7 +144,7 @@ TEST_F(ShellLabTest, ASecondAddEventForAListedCameraAddsNothing)
 {
     START_LAB({"cam-a", "cam-b"});
     const std::uint32_t id = IdOfItem(0);
-    PostMessage(&List(), Msg::TcCameraEvent, TcLinkAdd, static_cast<LParam>(id));
+    PostMessage<TcCameraEventMessage>(&List(), {TcLinkAdd, id});
     Pump();
     EXPECT_EQ(List().HostItem()->childCount(), 2);
 }

@@ -45,6 +45,12 @@ sTcCameraInfo SampleCamera()
     return info;
 }
 
+// Any of the sixteen, without fields.
+class AnyMessage : public WindowMessage {
+public:
+    explicit AnyMessage(Msg message) : WindowMessage(message) {}
+};
+
 TEST(Messages, SixteenNamesRegisterOnceEachAsDistinctTypes)
 {
     RegisterMessages();
@@ -55,18 +61,30 @@ TEST(Messages, SixteenNamesRegisterOnceEachAsDistinctTypes)
         EXPECT_GE(type, QEvent::User);
         EXPECT_EQ(RegisteredType(MessageName(message)), type) << MessageName(message);
         types.insert(type);
-        WindowMessage event(message, 7, -1);
+        AnyMessage event(message);
         const WindowMessage* seen = AsMessage(&event);
         ASSERT_NE(seen, nullptr);
         EXPECT_EQ(seen->message(), message);
-        EXPECT_EQ(seen->wParam(), 7u);
-        EXPECT_EQ(seen->lParam(), -1);
     }
     EXPECT_EQ(types.size(), 16u);
     QEvent ordinary(QEvent::User);
     EXPECT_EQ(AsMessage(&ordinary), nullptr);
     EXPECT_STREQ(MessageName(Msg::TcCameraEvent), "TcCameraEvent");
     EXPECT_STREQ(MessageName(Msg::CommandForwarding), "CommandForwarding");
+}
+
+TEST(Messages, AnEventIsReadOnlyAsItsOwnKindWithItsFields)
+{
+    const CameraActionMessage action({0x00ABCDEF, kActionLiveView});
+    EXPECT_EQ(action.type(), RegisteredType("CameraAction"));
+    const CameraActionMessage* seen = MessageAs<CameraActionMessage>(&action);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->uniqueId, 0x00ABCDEFu);
+    EXPECT_EQ(seen->action, kActionLiveView);
+    EXPECT_EQ(MessageAs<CameraRemovalMessage>(&action), nullptr);
+    QEvent ordinary(QEvent::User);
+    EXPECT_EQ(MessageAs<CameraActionMessage>(&ordinary), nullptr);
+    EXPECT_EQ(RegisteredType("NoSuchMessage"), QEvent::None);
 }
 
 TEST(StatusTexts, ErrorBoxTextAppendsTheDescriptionOfANonZeroCode)
@@ -284,7 +302,11 @@ TEST_F(ShellTest, ErrorAndWarningReportsShowTheirBoxes)
     };
     for (const auto& row : cases) {
         boxes.clear();
-        PostMessage(main, row.message, reinterpret_cast<WParam>(row.text), static_cast<LParam>(row.code));
+        const QString text = QLatin1String(row.text);
+        if (row.message == Msg::ErrorReport)
+            PostMessage<ErrorReportMessage>(main, {text, row.code});
+        else
+            PostMessage<WarningReportMessage>(main, {text});
         Pump();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QLatin1String(row.caption));
@@ -307,7 +329,7 @@ TEST_F(ShellTest, SeekingAnAddressWithoutACameraSaysSo)
 
 TEST_F(ShellTest, ActionOnAnUnknownCameraReportsTheInfoFailureAndMakesNoEntry)
 {
-    PostMessage(main, Msg::CameraAction, 0x123456, static_cast<LParam>(kActionInformation));
+    PostMessage<CameraActionMessage>(main, {0x123456, kActionInformation});
     Pump();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Failed to get camera's info : "))) << boxes[0].text.toStdString();
@@ -316,17 +338,16 @@ TEST_F(ShellTest, ActionOnAnUnknownCameraReportsTheInfoFailureAndMakesNoEntry)
 
 TEST_F(ShellTest, MessagesAboutUnknownWindowsAndCamerasAreIgnored)
 {
-    int stranger = 0;
-    SendMessage(main, Msg::ChildEvent, kChildDestroyed, PointerParam(&stranger));
-    PostMessage(main, Msg::CameraRemoval, 0x42, 0);
-    hTcCamera handle = reinterpret_cast<hTcCamera>(&stranger);
-    SendMessage(main, Msg::CommandGetHandle, 0x42, PointerParam(&handle));
-    EXPECT_EQ(handle, nullptr);
-    std::uint32_t id = 0x42;
-    SendMessage(main, Msg::CommandForwarding, 2, PointerParam(&id));
+    CInfoFrame stranger(main); // never created: in no camera's entry
+    SendMessage<ChildEventMessage>(main, {ChildChange::Destroyed, &stranger, 0x42});
+    PostMessage<CameraRemovalMessage>(main, {0x42});
+    CommandGetHandleMessage query({0x42, reinterpret_cast<hTcCamera>(&stranger)});
+    SendMessage(main, query);
+    EXPECT_EQ(query.handle, nullptr);
+    SendMessage<CommandForwardingMessage>(main, {kForwardToLiveView, 0x42});
     // A removal of an unlisted camera still reaches the main window.
-    PostMessage(&List(), Msg::TcCameraEvent, TcLinkRemove, 0x42);
-    PostMessage(&List(), Msg::TcCameraEvent, 7, 0x42);
+    PostMessage<TcCameraEventMessage>(&List(), {TcLinkRemove, 0x42});
+    PostMessage<TcCameraEventMessage>(&List(), {7, 0x42});
     Pump();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(main->EntryCount(), 0u);

@@ -8,12 +8,18 @@
 #include <cstring>
 
 #include "MainFrame.h"
+#include "Messages.h"
 
 namespace orvisto {
 namespace {
 
 constexpr std::array<const char*, 6> kSuffixes = {
-    "- Controls", "- Controls (RO)", "- View", "- Information", "- Histogram", "- Events",
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Controls"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Controls (RO)"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- View"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Information"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Histogram"),
+    QT_TRANSLATE_NOOP("orvisto::CChildFrame", "- Events"),
 };
 
 } // namespace
@@ -33,12 +39,10 @@ CChildFrame::~CChildFrame() = default;
 
 QString CChildFrame::Title(const sTcCameraInfo& info, int kind)
 {
-    const char* suffix = kind >= 0 && static_cast<std::size_t>(kind) < kSuffixes.size()
-                             ? kSuffixes[static_cast<std::size_t>(kind)]
-                             : "";
+    const bool known = kind >= 0 && static_cast<std::size_t>(kind) < kSuffixes.size();
+    const QString suffix = known ? tr(kSuffixes[static_cast<std::size_t>(kind)]) : QString();
     return FieldText(info.SerialString, sizeof info.SerialString) + QStringLiteral(" (") +
-           FieldText(info.DisplayName, sizeof info.DisplayName) + QStringLiteral(") ") +
-           QString::fromLatin1(suffix);
+           FieldText(info.DisplayName, sizeof info.DisplayName) + QStringLiteral(") ") + suffix;
 }
 
 bool CChildFrame::Initialise(const sTcCameraInfo* info, int kind)
@@ -105,30 +109,29 @@ void CChildFrame::DestroyNow()
 
 void CChildFrame::OnClosing()
 {
-    SendMessage(main_, Msg::ChildEvent, kChildDestroyed, PointerParam(this));
+    SendMessage<ChildEventMessage>(main_, {ChildChange::Destroyed, this, UniqueId()});
 }
 
-void CChildFrame::ReportError(const char* text, std::uint32_t code)
+void CChildFrame::ReportError(const QString& text, std::uint32_t code)
 {
-    PostMessage(main_, Msg::ErrorReport, reinterpret_cast<WParam>(text), static_cast<LParam>(code));
+    PostMessage<ErrorReportMessage>(main_, {text, code});
 }
 
-void CChildFrame::ReportWarning(const char* text)
+void CChildFrame::ReportWarning(const QString& text)
 {
-    PostMessage(main_, Msg::WarningReport, reinterpret_cast<WParam>(text), 0);
+    PostMessage<WarningReportMessage>(main_, {text});
 }
 
 hTcCamera CChildFrame::QueryHandle()
 {
-    hTcCamera handle = nullptr;
-    SendMessage(main_, Msg::CommandGetHandle, UniqueId(), PointerParam(&handle));
-    return handle;
+    CommandGetHandleMessage query({UniqueId()});
+    SendMessage(main_, query);
+    return query.handle;
 }
 
-void CChildFrame::ForwardCommand(WParam code)
+void CChildFrame::ForwardCommand(std::uint32_t code)
 {
-    std::uint32_t id = UniqueId();
-    SendMessage(main_, Msg::CommandForwarding, code, PointerParam(&id));
+    SendMessage<CommandForwardingMessage>(main_, {code, UniqueId()});
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)
@@ -146,7 +149,7 @@ void CChildFrame::OnStateChanged(Qt::WindowStates before, Qt::WindowStates now)
 {
     if (destroying_ || (before & Qt::WindowActive) || !(now & Qt::WindowActive))
         return;
-    SendMessage(main_, Msg::ChildEvent, kChildActivated, static_cast<LParam>(UniqueId()));
+    SendMessage<ChildEventMessage>(main_, {ChildChange::Activated, this, UniqueId()});
     if (QWidget* client = widget())
         client->setFocus();
 }

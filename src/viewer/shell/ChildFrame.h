@@ -8,8 +8,6 @@
 
 #include <tessra.h>
 
-#include "Messages.h"
-
 class QCloseEvent;
 class QMdiArea;
 
@@ -40,6 +38,10 @@ public:
     // "serial (name) suffix".
     static QString Title(const sTcCameraInfo& info, int kind);
 
+    // Builds the window for the camera (see Initialise); false when it
+    // cannot be built.
+    virtual bool Create(const sTcCameraInfo* info) = 0;
+
     // Stores the description (which must outlive the window) and the kind,
     // places the window in the main window's MDI area and sets its title.
     bool Initialise(const sTcCameraInfo* info, int kind);
@@ -67,18 +69,18 @@ public:
 
     // Called when a close is requested while busy.
     virtual void StopActivity() {}
-    // The lParam of a forwarded command (code 2, live view only).
-    virtual void OnForwardedCommand(LParam) {}
+    // A command forwarded to the camera's live view (kForwardToLiveView).
+    virtual void OnForwardedCommand(std::uint32_t /*uniqueId*/) {}
 
 protected:
-    // While the window goes: tells the main window (ChildEvent 10).
+    // While the window goes: tells the main window (ChildChange::Destroyed).
     virtual void OnClosing();
 
-    void ReportError(const char* text, std::uint32_t code);
-    void ReportWarning(const char* text);
+    void ReportError(const QString& text, std::uint32_t code);
+    void ReportWarning(const QString& text);
     // The camera's handle as the main window holds it; null when not open.
     hTcCamera QueryHandle();
-    void ForwardCommand(WParam code);
+    void ForwardCommand(std::uint32_t code);
 
     CMainFrame* Main() const { return main_; }
     void closeEvent(QCloseEvent* event) override;

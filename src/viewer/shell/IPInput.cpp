@@ -13,10 +13,10 @@ namespace orvisto {
 
 CIPInput::CIPInput(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Please enter the IP address of the camera"));
+    setWindowTitle(tr("Please enter the IP address of the camera"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("IP Address"), this));
+    row->addWidget(new QLabel(tr("IP Address"), this));
     auto* control = new QWidget(this);
     control->setObjectName(QStringLiteral("ipaddress"));
     auto* fields = new QHBoxLayout(control);

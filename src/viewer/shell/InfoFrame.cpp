@@ -14,8 +14,12 @@ struct InfoRow {
 
 // Display order; the controls keep their ids.
 constexpr InfoRow kRows[] = {
-    {"Unique ID :", 1000},      {"Serial Number :", 1002},  {"Part Number :", 1001},
-    {"Part Version :", 1003},   {"Interface Type :", 1004}, {"Interface ID :", 1005},
+    {QT_TRANSLATE_NOOP("orvisto::CInfoView", "Unique ID :"), 1000},
+    {QT_TRANSLATE_NOOP("orvisto::CInfoView", "Serial Number :"), 1002},
+    {QT_TRANSLATE_NOOP("orvisto::CInfoView", "Part Number :"), 1001},
+    {QT_TRANSLATE_NOOP("orvisto::CInfoView", "Part Version :"), 1003},
+    {QT_TRANSLATE_NOOP("orvisto::CInfoView", "Interface Type :"), 1004},
+    {QT_TRANSLATE_NOOP("orvisto::CInfoView", "Interface ID :"), 1005},
 };
 
 QString ControlName(int control)
@@ -31,7 +35,7 @@ CInfoView::CInfoView(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     int row = 0;
     for (const InfoRow& entry : kRows) {
-        auto* label = new QLabel(QString::fromLatin1(entry.label), this);
+        auto* label = new QLabel(tr(entry.label), this);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(ControlName(entry.control));
         edit->setAlignment(Qt::AlignRight);
@@ -76,8 +80,7 @@ QString CInfoFrame::PartVersionText(const sTcCameraInfo& info)
 
 QString CInfoFrame::InterfaceTypeText(const sTcCameraInfo& info)
 {
-    return info.InterfaceType == TcInterfaceFirewire ? QStringLiteral("Firewire")
-                                                     : QStringLiteral("Giga-Ethernet");
+    return info.InterfaceType == TcInterfaceFirewire ? tr("Firewire") : tr("Giga-Ethernet");
 }
 
 bool CInfoFrame::Create(const sTcCameraInfo* info)
@@ -86,7 +89,7 @@ bool CInfoFrame::Create(const sTcCameraInfo* info)
                    Qt::WindowCloseButtonHint);
     if (!Initialise(info, kKindInformation))
         return false;
-    view_ = new CInfoView;
+    view_ = new CInfoView(this);
     setWidget(view_);
     view_->Fill(*info);
     // Fixed size: no sizing border.

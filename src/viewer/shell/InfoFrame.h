@@ -25,7 +25,7 @@ class CInfoFrame : public CChildFrame {
 
 public:
     explicit CInfoFrame(CMainFrame* main);
-    bool Create(const sTcCameraInfo* info);
+    bool Create(const sTcCameraInfo* info) override;
     CInfoView* View() const { return view_; }
 
     // The texts the six boxes show, in control order 1000 to 1005.

@@ -45,7 +45,7 @@ const char* const kPropertyText = "statusTextId";
 // Runs on "GvPnPNotifier": only posts to the window.
 void LinkCallback(void* context, eTcInterface, eTcLinkEvent event, std::uint32_t uniqueId)
 {
-    PostMessage(static_cast<QObject*>(context), Msg::TcCameraEvent, event, static_cast<LParam>(uniqueId));
+    PostMessage<TcCameraEventMessage>(static_cast<QObject*>(context), {event, uniqueId});
 }
 
 std::uint32_t ItemData(const QTreeWidgetItem* item)
@@ -85,9 +85,9 @@ bool CListFrame::Create()
     if (!main_)
         return false;
     main_->MdiArea()->addSubWindow(this);
-    setWindowTitle(QStringLiteral("Cameras"));
+    setWindowTitle(tr("Cameras"));
 
-    auto* client = new QWidget;
+    auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -106,7 +106,7 @@ bool CListFrame::Create()
     AddButtons();
     setWidget(client);
 
-    host_ = new QTreeWidgetItem(tree_, QStringList(QStringLiteral("Host")));
+    host_ = new QTreeWidgetItem(tree_, QStringList(tr("Host")));
     host_->setData(0, Qt::UserRole, kHostItemData);
     ListCameras();
     resize(220, 300);
@@ -213,12 +213,9 @@ std::uint32_t CListFrame::SelectedCamera() const
 
 bool CListFrame::event(QEvent* event)
 {
-    if (const WindowMessage* message = AsMessage(event)) {
-        if (message->message() == Msg::TcCameraEvent) {
-            OnLinkEvent(static_cast<std::uint32_t>(message->wParam()),
-                        static_cast<std::uint32_t>(message->lParam()));
-            return true;
-        }
+    if (const auto* link = MessageAs<TcCameraEventMessage>(event)) {
+        OnLinkEvent(link->event, link->uniqueId);
+        return true;
     }
     return QMdiSubWindow::event(event);
 }
@@ -245,12 +242,12 @@ void CListFrame::OnLinkEvent(std::uint32_t event, std::uint32_t uniqueId)
         if (selected)
             tree_->setCurrentItem(host_->childCount() > 0 ? host_->child(0) : nullptr);
     }
-    PostMessage(main_, Msg::CameraRemoval, uniqueId, 0);
+    PostMessage<CameraRemovalMessage>(main_, {uniqueId});
 }
 
-void CListFrame::ReportError(const char* text)
+void CListFrame::ReportError(const QString& text)
 {
-    PostMessage(main_, Msg::ErrorReport, reinterpret_cast<WParam>(text), 0);
+    PostMessage<ErrorReportMessage>(main_, {text});
 }
 
 void CListFrame::OnCommand(std::uint32_t command)
@@ -261,10 +258,10 @@ void CListFrame::OnCommand(std::uint32_t command)
     }
     const QTreeWidgetItem* item = tree_->currentItem();
     if (!item || ItemData(item) == kHostItemData) {
-        ReportError("You must select a camera first.");
+        ReportError(tr("You must select a camera first."));
         return;
     }
-    PostMessage(main_, Msg::CameraAction, ItemData(item), static_cast<LParam>(command));
+    PostMessage<CameraActionMessage>(main_, {ItemData(item), command});
 }
 
 void CListFrame::OnSeek()
@@ -285,7 +282,7 @@ void CListFrame::SeekAddress(std::uint32_t address)
     QApplication::restoreOverrideCursor();
     // A camera found here is listed when its link event comes.
     if (result != TcErrNone)
-        ReportError("Sorry, no such camera was detected.");
+        ReportError(tr("Sorry, no such camera was detected."));
 }
 
 } // namespace orvisto

@@ -63,7 +63,7 @@ private:
     QTreeWidgetItem* FindCamera(std::uint32_t uniqueId) const;
     void OnLinkEvent(std::uint32_t event, std::uint32_t uniqueId);
     void OnSeek();
-    void ReportError(const char* text);
+    void ReportError(const QString& text);
 
     CMainFrame* main_;
     QTreeWidget* tree_ = nullptr;

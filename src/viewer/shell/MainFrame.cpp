@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "AboutBox.h"
@@ -36,15 +38,33 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-const char* const kNoMemory = "The following error occured";
-const char* const kOpenFailed = "Failed to open the camera";
+const char* const kNoMemory = QT_TRANSLATE_NOOP("orvisto::CMainFrame", "The following error occured");
+const char* const kOpenFailed = QT_TRANSLATE_NOOP("orvisto::CMainFrame", "Failed to open the camera");
+
+// The window, or null when memory runs out (the caller says so).
+template <class Window, class... Arguments>
+std::unique_ptr<CChildFrame> Allocate(Arguments&&... arguments)
+{
+    return std::unique_ptr<CChildFrame>(new (std::nothrow) Window(std::forward<Arguments>(arguments)...));
+}
+
+// The live view needs the image size before it can be made.
+eTcError ReadImageSize(hTcCamera handle)
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    eTcError result = TcAttrUint32Get(handle, "Width", &width);
+    if (result == TcErrNone)
+        result = TcAttrUint32Get(handle, "Height", &height);
+    return result;
+}
 
 } // namespace
 
 CMainFrame::CMainFrame()
 {
     setObjectName(QStringLiteral("mainframe"));
-    setWindowTitle(QStringLiteral("Orvisto"));
+    setWindowTitle(tr("Orvisto"));
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdiclient"));
     setCentralWidget(mdi_);
@@ -72,40 +92,39 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::BuildMenu()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* saveNext = file->addAction(QStringLiteral("Save next frame"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* saveNext = file->addAction(tr("Save next frame"));
     saveNext->setObjectName(QStringLiteral("saveNextFrame"));
-    saveNext->setStatusTip(QStringLiteral("Save the next good frame of the current camera"));
+    saveNext->setStatusTip(tr("Save the next good frame of the current camera"));
     connect(saveNext, &QAction::triggered, this, [this] {
-        PostMessage(this, Msg::WarningReport,
-                    reinterpret_cast<WParam>("Saving the next frame is not available yet."), 0);
+        PostMessage<WarningReportMessage>(this, {tr("Saving the next frame is not available yet.")});
     });
     file->addSeparator();
-    QAction* about = file->addAction(QStringLiteral("&About ..."));
+    QAction* about = file->addAction(tr("&About ..."));
     about->setObjectName(QStringLiteral("about"));
-    about->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
+    about->setStatusTip(tr("Display program information, version number and copyright"));
     connect(about, &QAction::triggered, this, &CMainFrame::ShowAboutBox);
     file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    QAction* exit = file->addAction(tr("E&xit"));
     exit->setObjectName(QStringLiteral("exit"));
-    exit->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
+    exit->setStatusTip(tr("Quit the application; prompts to save documents"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     // "Help" has no command of its own; it opens the About box.
-    QAction* help = menuBar()->addAction(QStringLiteral("Help"));
+    QAction* help = menuBar()->addAction(tr("Help"));
     help->setObjectName(QStringLiteral("help"));
     connect(help, &QAction::triggered, this, &CMainFrame::ShowAboutBox);
 }
 
 bool CMainFrame::CreateListWindow()
 {
-    auto* list = new (std::nothrow) CListFrame(this);
+    // Owned here until Create places it in the MDI area.
+    std::unique_ptr<CListFrame> list(new (std::nothrow) CListFrame(this));
     if (!list || !list->Create()) {
-        ShowErrorBox("Failed to create the list window", 0);
-        delete list;
+        ShowErrorBox(tr("Failed to create the list window"), 0);
         return false;
     }
-    list_ = list;
+    list_ = list.release();
     list_->show();
     list_->update();
     return true;
@@ -147,14 +166,14 @@ void CMainFrame::PresentBox(QWidget* owner, QMessageBox::Icon icon, const QStrin
     box.exec();
 }
 
-void CMainFrame::ShowErrorBox(const char* text, std::uint32_t code)
+void CMainFrame::ShowErrorBox(const QString& text, std::uint32_t code)
 {
-    PresentBox(this, QMessageBox::Warning, QStringLiteral("Error ..."), ErrorBoxText(text, code));
+    PresentBox(this, QMessageBox::Warning, tr("Error ..."), ErrorBoxText(text, code));
 }
 
-void CMainFrame::ShowWarningBox(const char* text)
+void CMainFrame::ShowWarningBox(const QString& text)
 {
-    PresentBox(this, QMessageBox::Information, QStringLiteral("Warning ..."), QString::fromUtf8(text));
+    PresentBox(this, QMessageBox::Information, tr("Warning ..."), text);
 }
 
 void CMainFrame::ShowAboutBox()
@@ -165,41 +184,36 @@ void CMainFrame::ShowAboutBox()
 
 bool CMainFrame::event(QEvent* event)
 {
-    const WindowMessage* message = AsMessage(event);
-    if (!message)
-        return QMainWindow::event(event);
-    const WParam w = message->wParam();
-    const LParam l = message->lParam();
-    switch (message->message()) {
-    case Msg::CameraAction:
-        OnCameraAction(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(l));
-        break;
-    case Msg::CameraRemoval:
-        OnCameraRemoval(static_cast<std::uint32_t>(w));
-        break;
-    case Msg::ChildEvent:
-        OnChildEvent(w, l);
-        break;
-    case Msg::ErrorReport:
-        ShowErrorBox(ParamPointer<const char>(w), static_cast<std::uint32_t>(l));
-        break;
-    case Msg::WarningReport:
-        ShowWarningBox(ParamPointer<const char>(w));
-        break;
-    case Msg::CommandGetHandle: {
-        auto* handle = ParamPointer<hTcCamera>(l);
-        const CameraEntry* entry = Entry(static_cast<std::uint32_t>(w));
-        if (handle)
-            *handle = entry ? entry->handle : nullptr;
-        break;
-    }
-    case Msg::CommandForwarding:
-        OnCommandForwarding(w, ParamPointer<const std::uint32_t>(l));
-        break;
-    default:
-        return QMainWindow::event(event);
-    }
+    return HandleMessage(event) || QMainWindow::event(event);
+}
+
+bool CMainFrame::HandleMessage(QEvent* event)
+{
+    if (event->type() < QEvent::User)
+        return false; // Qt's own: no window message has a type below User
+    if (const auto* action = MessageAs<CameraActionMessage>(event))
+        OnCameraAction(action->uniqueId, action->action);
+    else if (const auto* removal = MessageAs<CameraRemovalMessage>(event))
+        OnCameraRemoval(removal->uniqueId);
+    else if (const auto* child = MessageAs<ChildEventMessage>(event))
+        OnChildEvent(*child);
+    else if (const auto* error = MessageAs<ErrorReportMessage>(event))
+        ShowErrorBox(error->text, error->code);
+    else if (const auto* warning = MessageAs<WarningReportMessage>(event))
+        ShowWarningBox(warning->text);
+    else if (auto* query = MessageAs<CommandGetHandleMessage>(event))
+        query->handle = HandleOf(query->uniqueId);
+    else if (const auto* command = MessageAs<CommandForwardingMessage>(event))
+        OnCommandForwarding(command->code, command->uniqueId);
+    else
+        return false;
     return true;
+}
+
+hTcCamera CMainFrame::HandleOf(std::uint32_t uniqueId) const
+{
+    const CameraEntry* entry = Entry(uniqueId);
+    return entry ? entry->handle : nullptr;
 }
 
 CameraEntry* CMainFrame::FindOrCreateEntry(std::uint32_t uniqueId)
@@ -209,19 +223,19 @@ CameraEntry* CMainFrame::FindOrCreateEntry(std::uint32_t uniqueId)
         if (!found->second.removed)
             return &found->second;
         // Its last window is still finishing busy work after an unplug.
-        ShowErrorBox("Failed to get camera's info", TcErrUnplugged);
+        ShowErrorBox(tr("Failed to get camera's info"), TcErrUnplugged);
         return nullptr;
     }
     CameraEntry entry;
     const eTcError result = TcCameraInfo(uniqueId, &entry.info);
     if (result != TcErrNone) {
-        ShowErrorBox("Failed to get camera's info", result);
+        ShowErrorBox(tr("Failed to get camera's info"), result);
         return nullptr;
     }
     try {
         return &cameras_.emplace(uniqueId, entry).first->second;
     } catch (const std::bad_alloc&) {
-        ShowErrorBox(kNoMemory, TcErrResources);
+        ShowErrorBox(tr(kNoMemory), TcErrResources);
         return nullptr;
     }
 }
@@ -243,7 +257,7 @@ void CMainFrame::OnCameraAction(std::uint32_t uniqueId, std::uint32_t action)
         ShowLiveView(uniqueId, *entry);
         break;
     case kActionHistogram:
-        ShowHistogram(*entry);
+        ShowHistogram(uniqueId, *entry);
         break;
     case kActionEvents:
         ShowEvents(uniqueId, *entry);
@@ -277,6 +291,14 @@ eTcError CMainFrame::OpenCamera(std::uint32_t uniqueId, CameraEntry& entry)
     return result;
 }
 
+bool CMainFrame::OpenOrReport(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    const eTcError opened = OpenCamera(uniqueId, entry);
+    if (opened != TcErrNone)
+        ShowErrorBox(tr(kOpenFailed), opened);
+    return opened == TcErrNone;
+}
+
 void CMainFrame::ReleaseIfUnused(std::uint32_t uniqueId, CameraEntry& entry)
 {
     if (entry.attributes || entry.live || entry.events)
@@ -295,161 +317,148 @@ void CMainFrame::Activate(CChildFrame* window)
         area->setActiveSubWindow(window);
 }
 
-void CMainFrame::ShowInformation(std::uint32_t, CameraEntry& entry)
+CChildFrame* CMainFrame::ShowToolWindow(std::uint32_t uniqueId, CameraEntry& entry, const ToolWindow& tool)
 {
-    if (entry.information) {
-        Activate(entry.information);
-        return;
+    if (tool.opensCamera && !OpenOrReport(uniqueId, entry))
+        return nullptr;
+    if (CChildFrame* present = entry.*tool.slot) {
+        Activate(present);
+        return nullptr;
     }
-    auto* window = new (std::nothrow) CInfoFrame(this);
+    if (tool.prepare) {
+        const eTcError prepared = tool.prepare();
+        if (prepared != TcErrNone) {
+            ShowErrorBox(tr(kOpenFailed), prepared);
+            return nullptr;
+        }
+    }
+    // Owned here until Create places it in the MDI area.
+    std::unique_ptr<CChildFrame> window = tool.make();
     if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
+        ShowErrorBox(tr(kNoMemory), TcErrResources);
+        return nullptr;
     }
     if (!window->Create(&entry.info)) {
-        delete window;
-        ShowErrorBox("Failed to create the info window", 0);
-        return;
+        window.reset();
+        ShowErrorBox(tr(tool.createFailed), 0);
+        return nullptr;
     }
-    window->Show(Icon(kIconInfo));
-    entry.information = window;
+    if (tool.beforeShow)
+        tool.beforeShow(*window);
+    window->Show(Icon(tool.icon));
+    entry.*tool.slot = window.release();
+    return entry.*tool.slot;
+}
+
+std::unique_ptr<CChildFrame> CMainFrame::MakePlaceholder(const QString& tool, int kind)
+{
+    return Allocate<CToolPlaceholder>(this, tool, kind);
+}
+
+void CMainFrame::ShowInformation(std::uint32_t uniqueId, CameraEntry& entry)
+{
+    ShowToolWindow(uniqueId, entry,
+                   {
+                       .slot = &CameraEntry::information,
+                       .opensCamera = false,
+                       .icon = kIconInfo,
+                       .createFailed = QT_TR_NOOP("Failed to create the info window"),
+                       .make = [this] { return Allocate<CInfoFrame>(this); },
+                   });
 }
 
 void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    const eTcError opened = OpenCamera(uniqueId, entry);
-    if (opened != TcErrNone) {
-        ShowErrorBox(kOpenFailed, opened);
-        return;
-    }
-    if (entry.attributes) {
-        Activate(entry.attributes);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "attribute editor");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, entry.openedAsMaster ? kKindControls : kKindControlsReadOnly)) {
-        delete window;
-        ShowErrorBox("Failed to create the control window", 0);
-        return;
-    }
-    if (entry.live)
-        PostMessage(window, Msg::CtrlRefresh, 0, 0);
-    window->Show(Icon(kIconAttributes));
-    entry.attributes = window;
+    ShowToolWindow(uniqueId, entry,
+                   {
+                       .slot = &CameraEntry::attributes,
+                       .opensCamera = true,
+                       .icon = kIconAttributes,
+                       .createFailed = QT_TR_NOOP("Failed to create the control window"),
+                       // The kind is read once the camera is open.
+                       .make = [this, &entry] {
+                           return MakePlaceholder(tr("attribute editor"),
+                                                  entry.openedAsMaster ? kKindControls : kKindControlsReadOnly);
+                       },
+                       .beforeShow = [&entry](CChildFrame& window) {
+                           if (entry.live)
+                               PostMessage<CtrlRefreshMessage>(&window);
+                       },
+                   });
 }
 
 void CMainFrame::ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    eTcError result = OpenCamera(uniqueId, entry);
-    if (result != TcErrNone) {
-        ShowErrorBox(kOpenFailed, result);
-        return;
-    }
-    if (entry.live) {
-        Activate(entry.live);
-        return;
-    }
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    result = TcAttrUint32Get(entry.handle, "Width", &width);
-    if (result == TcErrNone)
-        result = TcAttrUint32Get(entry.handle, "Height", &height);
-    if (result != TcErrNone) {
-        ShowErrorBox(kOpenFailed, result);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "live view");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, kKindView)) {
-        delete window;
-        ShowErrorBox("Failed to create the live window", 0);
-        return;
-    }
-    window->Show(Icon(kIconLiveView));
-    entry.live = window;
-    if (entry.attributes)
-        PostMessage(entry.attributes, Msg::CtrlRefresh, 0, 0);
+    const CChildFrame* window =
+        ShowToolWindow(uniqueId, entry,
+                       {
+                           .slot = &CameraEntry::live,
+                           .opensCamera = true,
+                           .icon = kIconLiveView,
+                           .createFailed = QT_TR_NOOP("Failed to create the live window"),
+                           .make = [this] { return MakePlaceholder(tr("live view"), kKindView); },
+                           .prepare = [&entry] { return ReadImageSize(entry.handle); },
+                       });
+    if (window && entry.attributes)
+        PostMessage<CtrlRefreshMessage>(entry.attributes);
 }
 
-void CMainFrame::ShowHistogram(CameraEntry& entry)
+void CMainFrame::ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry)
 {
     if (!entry.live) {
-        ShowErrorBox("You must be streaming from this camera before opening the histogram", 0);
+        ShowErrorBox(tr("You must be streaming from this camera before opening the histogram"), 0);
         return;
     }
-    if (entry.histogram) {
-        Activate(entry.histogram);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "histogram");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, kKindHistogram)) {
-        delete window;
-        ShowErrorBox("Failed to create the info window", 0);
-        return;
-    }
-    window->Show(Icon(kIconHistogram));
-    entry.histogram = window;
-    SendMessage(entry.live, Msg::LiveHist, 0, PointerParam(window));
+    CChildFrame* window =
+        ShowToolWindow(uniqueId, entry,
+                       {
+                           .slot = &CameraEntry::histogram,
+                           .opensCamera = false,
+                           .icon = kIconHistogram,
+                           .createFailed = QT_TR_NOOP("Failed to create the info window"),
+                           .make = [this] { return MakePlaceholder(tr("histogram"), kKindHistogram); },
+                       });
+    if (window)
+        SendMessage<LiveHistMessage>(entry.live, {window});
 }
 
 void CMainFrame::ShowEvents(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    const eTcError opened = OpenCamera(uniqueId, entry);
-    if (opened != TcErrNone) {
-        ShowErrorBox(kOpenFailed, opened);
-        return;
-    }
-    if (entry.events) {
-        Activate(entry.events);
-        return;
-    }
-    auto* window = new (std::nothrow) CToolPlaceholder(this, "event log");
-    if (!window) {
-        ShowErrorBox(kNoMemory, TcErrResources);
-        return;
-    }
-    if (!window->Create(&entry.info, kKindEvents)) {
-        delete window;
-        ShowErrorBox("Failed to create the events window", 0);
-        return;
-    }
-    window->Show(Icon(kIconEvents));
-    entry.events = window;
+    ShowToolWindow(uniqueId, entry,
+                   {
+                       .slot = &CameraEntry::events,
+                       .opensCamera = true,
+                       .icon = kIconEvents,
+                       .createFailed = QT_TR_NOOP("Failed to create the events window"),
+                       .make = [this] { return MakePlaceholder(tr("event log"), kKindEvents); },
+                   });
 }
 
 void CMainFrame::ExportSetup(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    const eTcError opened = OpenCamera(uniqueId, entry);
-    if (opened != TcErrNone) {
-        ShowErrorBox(kOpenFailed, opened);
+    if (!OpenOrReport(uniqueId, entry))
         return;
-    }
-    ShowWarningBox("Exporting the camera setup is not available yet.");
+    ShowWarningBox(tr("Exporting the camera setup is not available yet."));
     ReleaseIfUnused(uniqueId, entry);
 }
 
-void CMainFrame::OnChildEvent(WParam what, LParam argument)
+void CMainFrame::OnChildEvent(const ChildEventFields& child)
 {
-    if (what == kChildDestroyed) {
-        OnChildDestroyed(ParamPointer<CChildFrame>(argument));
-        return;
+    switch (child.change) {
+    case ChildChange::Destroyed:
+        OnChildDestroyed(child.window);
+        break;
+    case ChildChange::Activated:
+        OnChildActivated(child.uniqueId);
+        break;
     }
-    if (what == kChildActivated) {
-        currentCamera_ = static_cast<std::uint32_t>(argument);
-        if (list_)
-            list_->SelectCamera(currentCamera_);
-    }
+}
+
+void CMainFrame::OnChildActivated(std::uint32_t uniqueId)
+{
+    currentCamera_ = uniqueId;
+    if (list_)
+        list_->SelectCamera(currentCamera_);
 }
 
 void CMainFrame::OnChildDestroyed(CChildFrame* window)
@@ -461,7 +470,7 @@ void CMainFrame::OnChildDestroyed(CChildFrame* window)
         } else if (entry.live == window) {
             entry.live = nullptr;
             if (entry.attributes)
-                PostMessage(entry.attributes, Msg::CtrlRefresh, 0, 0);
+                PostMessage<CtrlRefreshMessage>(entry.attributes);
             closeToo = entry.histogram; // a histogram has nothing to show without its live view
         } else if (entry.information == window) {
             entry.information = nullptr;
@@ -470,7 +479,7 @@ void CMainFrame::OnChildDestroyed(CChildFrame* window)
         } else if (entry.histogram == window) {
             entry.histogram = nullptr;
             if (entry.live)
-                SendMessage(entry.live, Msg::LiveHist, 0, 0);
+                SendMessage<LiveHistMessage>(entry.live, {nullptr});
         } else {
             continue;
         }
@@ -497,7 +506,7 @@ void CMainFrame::OnCameraRemoval(std::uint32_t uniqueId)
     auto found = cameras_.find(uniqueId);
     if (found == cameras_.end() || found->second.removed)
         return;
-    // Each close reports back (ChildEvent 10) and releases the camera when
+    // Each close reports back (ChildChange::Destroyed) and releases the camera when
     // the last window holding it goes; the entry stays in place meanwhile.
     CameraEntry& entry = found->second;
     for (CChildFrame* window : {entry.histogram, entry.attributes, entry.live, entry.events}) {
@@ -512,13 +521,13 @@ void CMainFrame::OnCameraRemoval(std::uint32_t uniqueId)
     EraseIfRemoved(uniqueId);
 }
 
-void CMainFrame::OnCommandForwarding(WParam code, const std::uint32_t* uniqueId)
+void CMainFrame::OnCommandForwarding(std::uint32_t code, std::uint32_t uniqueId)
 {
-    if (code != 2 || !uniqueId)
+    if (code != kForwardToLiveView)
         return;
-    const CameraEntry* entry = Entry(*uniqueId);
+    const CameraEntry* entry = Entry(uniqueId);
     if (entry && entry->live)
-        entry->live->OnForwardedCommand(PointerParam(uniqueId));
+        entry->live->OnForwardedCommand(uniqueId);
 }
 
 void CMainFrame::CloseToolWindows()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <tessra.h>
 
@@ -72,8 +73,8 @@ public:
     void SetMessageString(std::uint32_t id);
     QString StatusText() const;
 
-    void ShowErrorBox(const char* text, std::uint32_t code);
-    void ShowWarningBox(const char* text);
+    void ShowErrorBox(const QString& text, std::uint32_t code);
+    void ShowWarningBox(const QString& text);
     void ShowAboutBox();
     // Closes every open camera's tool windows (exit, end of session).
     void CloseToolWindows();
@@ -86,25 +87,50 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What sets one tool window apart; ShowToolWindow runs the flow they share.
+    struct ToolWindow {
+        CChildFrame* CameraEntry::*slot; // where the camera's window is recorded
+        bool opensCamera;                // the window holds the camera open
+        int icon;
+        const char* createFailed;        // untranslated; shown without a code
+        // Allocates the window; null when memory runs out.
+        std::function<std::unique_ptr<CChildFrame>()> make;
+        // Checks before the window is made; a failure reads as a failed open.
+        std::function<eTcError()> prepare = {};
+        // Runs between creation and showing.
+        std::function<void(CChildFrame&)> beforeShow = {};
+    };
+
     void BuildMenu();
+    // The window messages addressed to the main window; false for any other event.
+    bool HandleMessage(QEvent* event);
     void OnCameraAction(std::uint32_t uniqueId, std::uint32_t action);
-    void OnChildEvent(WParam what, LParam argument);
+    void OnChildEvent(const ChildEventFields& child);
+    void OnChildActivated(std::uint32_t uniqueId);
     void OnChildDestroyed(CChildFrame* window);
     void EraseIfRemoved(std::uint32_t uniqueId);
     void OnCameraRemoval(std::uint32_t uniqueId);
-    void OnCommandForwarding(WParam code, const std::uint32_t* uniqueId);
+    void OnCommandForwarding(std::uint32_t code, std::uint32_t uniqueId);
+    hTcCamera HandleOf(std::uint32_t uniqueId) const;
 
     CameraEntry* FindOrCreateEntry(std::uint32_t uniqueId);
     // Opens as master, or as monitor when another host has control.
     eTcError OpenCamera(std::uint32_t uniqueId, CameraEntry& entry);
+    // OpenCamera, with the error box when it fails.
+    bool OpenOrReport(std::uint32_t uniqueId, CameraEntry& entry);
     // Closes the camera unless a window that holds it is still open.
     void ReleaseIfUnused(std::uint32_t uniqueId, CameraEntry& entry);
     static void Activate(CChildFrame* window);
 
+    // Opens the camera if the tool needs it, activates the tool's window when
+    // there is one, else creates, shows and records a new one (returned).
+    CChildFrame* ShowToolWindow(std::uint32_t uniqueId, CameraEntry& entry, const ToolWindow& tool);
+    std::unique_ptr<CChildFrame> MakePlaceholder(const QString& tool, int kind);
+
     void ShowInformation(std::uint32_t uniqueId, CameraEntry& entry);
     void ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry);
     void ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry);
-    void ShowHistogram(CameraEntry& entry);
+    void ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry);
     void ShowEvents(std::uint32_t uniqueId, CameraEntry& entry);
     void ExportSetup(std::uint32_t uniqueId, CameraEntry& entry);
 

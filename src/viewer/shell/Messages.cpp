@@ -1,11 +1,9 @@
 #include "Messages.h"
 
-#include <QCoreApplication>
-
 #include <array>
-#include <map>
+#include <atomic>
+#include <cstring>
 #include <mutex>
-#include <string>
 
 namespace orvisto {
 namespace {
@@ -16,45 +14,26 @@ constexpr std::array<const char*, kMessageCount> kNames = {
     "ErrorReport",  "WarningReport", "CommandGetHandle", "CommandForwarding",
 };
 
-struct Registry {
-    std::mutex lock;
-    std::map<std::string, QEvent::Type> byName;
-    std::map<int, Msg> byType;
-};
-
-Registry& TheRegistry()
-{
-    static Registry registry;
-    return registry;
-}
+// Written once under the once-flag, read everywhere without a lock.
+std::array<std::atomic<int>, kMessageCount> registeredTypes{};
+std::once_flag registration;
 
 std::size_t IndexOf(Msg message)
 {
     return static_cast<std::size_t>(message);
 }
 
-} // namespace
-
-QEvent::Type RegisteredType(const char* name)
+void RegisterAll()
 {
-    Registry& registry = TheRegistry();
-    std::lock_guard guard(registry.lock);
-    auto found = registry.byName.find(name);
-    if (found != registry.byName.end())
-        return found->second;
-    const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    registry.byName.emplace(name, type);
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (std::string(kNames[i]) == name)
-            registry.byType.emplace(type, static_cast<Msg>(i));
-    }
-    return type;
+    for (std::atomic<int>& type : registeredTypes)
+        type.store(QEvent::registerEventType(), std::memory_order_release);
 }
+
+} // namespace
 
 void RegisterMessages()
 {
-    for (const char* name : kNames)
-        RegisteredType(name);
+    std::call_once(registration, RegisterAll);
 }
 
 const char* MessageName(Msg message)
@@ -64,35 +43,35 @@ const char* MessageName(Msg message)
 
 QEvent::Type MessageType(Msg message)
 {
-    return RegisteredType(MessageName(message));
+    int type = registeredTypes[IndexOf(message)].load(std::memory_order_acquire);
+    if (type == 0) {
+        RegisterMessages(); // a message made before main() registered them
+        type = registeredTypes[IndexOf(message)].load(std::memory_order_acquire);
+    }
+    return static_cast<QEvent::Type>(type);
 }
 
-WindowMessage::WindowMessage(Msg message, WParam w, LParam l)
-    : QEvent(MessageType(message)), message_(message), w_(w), l_(l)
+QEvent::Type RegisteredType(const char* name)
 {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (std::strcmp(kNames[i], name) == 0)
+            return MessageType(static_cast<Msg>(i));
+    }
+    return QEvent::None;
 }
 
 const WindowMessage* AsMessage(const QEvent* event)
 {
-    Registry& registry = TheRegistry();
-    std::lock_guard guard(registry.lock);
-    if (registry.byType.count(event->type()) == 0)
-        return nullptr;
-    return static_cast<const WindowMessage*>(event);
+    for (std::size_t i = 0; i < registeredTypes.size(); ++i) {
+        if (event->type() == registeredTypes[i].load(std::memory_order_acquire))
+            return static_cast<const WindowMessage*>(event);
+    }
+    return nullptr;
 }
 
-void PostMessage(QObject* receiver, Msg message, WParam w, LParam l)
+bool SendMessage(QObject* receiver, WindowMessage& message)
 {
-    if (receiver)
-        QCoreApplication::postEvent(receiver, new WindowMessage(message, w, l));
-}
-
-bool SendMessage(QObject* receiver, Msg message, WParam w, LParam l)
-{
-    if (!receiver)
-        return false;
-    WindowMessage event(message, w, l);
-    return QCoreApplication::sendEvent(receiver, &event);
+    return receiver && QCoreApplication::sendEvent(receiver, &message);
 }
 
 } // namespace orvisto

@@ -1,6 +1,5 @@
 #include "OrvistoApp.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
 
@@ -22,8 +21,8 @@ bool COrvistoApp::InitInstance()
 {
     RegisterMessages();
     if (initialize_() != TcErrNone) {
-        CMainFrame::PresentBox(nullptr, QMessageBox::Critical, QStringLiteral("Error!"),
-                               QStringLiteral("The Corvane API failed to be initialised!"));
+        CMainFrame::PresentBox(nullptr, QMessageBox::Critical, tr("Error!"),
+                               tr("The Corvane API failed to be initialised!"));
         return false;
     }
     initialized_ = true;
@@ -31,23 +30,26 @@ bool COrvistoApp::InitInstance()
 
     main_ = new CMainFrame;
     main_->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(main_, &QObject::destroyed, [this] { main_ = nullptr; });
     main_->setWindowIcon(WindowIcon(kIconMain));
     main_->showNormal();
     main_->update();
     // The session ends: close the tool windows and let it end.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, main_,
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, main_.data(),
                          [this](QSessionManager&) { main_->CloseToolWindows(); });
     }
     main_->CreateListWindow();
     return true;
 }
 
+CMainFrame* COrvistoApp::MainWindow() const
+{
+    return main_;
+}
+
 int COrvistoApp::ExitInstance(int code)
 {
-    delete main_; // closes every camera still open
-    main_ = nullptr;
+    delete main_.data(); // closes every camera still open
     if (initialized_) {
         TcUnInitialize();
         initialized_ = false;

@@ -1,8 +1,10 @@
 // The application: library start-up and shutdown around the main window.
 #pragma once
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <functional>
-#include <memory>
 
 #include <tessra.h>
 
@@ -11,6 +13,8 @@ namespace orvisto {
 class CMainFrame;
 
 class COrvistoApp {
+    Q_DECLARE_TR_FUNCTIONS(COrvistoApp)
+
 public:
     using Initializer = std::function<eTcError()>;
 
@@ -26,11 +30,11 @@ public:
     // After the main window has gone: stops the library. Returns the exit code.
     int ExitInstance(int code);
 
-    CMainFrame* MainWindow() const { return main_; }
+    CMainFrame* MainWindow() const;
 
 private:
     Initializer initialize_;
-    CMainFrame* main_ = nullptr; // deletes itself when closed
+    QPointer<CMainFrame> main_; // deletes itself when closed
     bool initialized_ = false;
 };
 

@@ -9,9 +9,11 @@
 namespace orvisto {
 
 // Description of a public status code; "Unknown error" above 22.
+// Untranslated: the error box translates it.
 const char* ErrorDescription(std::uint32_t code);
 // The error box text: the message alone for code 0, else
 // message " : " description.
+QString ErrorBoxText(const QString& message, std::uint32_t code);
 QString ErrorBoxText(const char* message, std::uint32_t code);
 
 // String table ids used in the status bar.

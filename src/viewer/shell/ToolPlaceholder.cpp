@@ -4,13 +4,16 @@
 
 namespace orvisto {
 
-CToolPlaceholder::CToolPlaceholder(CMainFrame* main, const char* tool) : CChildFrame(main), tool_(tool) {}
-
-bool CToolPlaceholder::Create(const sTcCameraInfo* info, int kind)
+CToolPlaceholder::CToolPlaceholder(CMainFrame* main, const QString& tool, int kind)
+    : CChildFrame(main), tool_(tool), toolKind_(kind)
 {
-    if (!Initialise(info, kind))
+}
+
+bool CToolPlaceholder::Create(const sTcCameraInfo* info)
+{
+    if (!Initialise(info, toolKind_))
         return false;
-    auto* label = new QLabel(QStringLiteral("The %1 is not available yet.").arg(QLatin1String(tool_)));
+    auto* label = new QLabel(tr("The %1 is not available yet.").arg(tool_), this);
     label->setObjectName(QStringLiteral("notAvailable"));
     label->setAlignment(Qt::AlignCenter);
     label->setMargin(16);

@@ -2,6 +2,8 @@
 // kind and title and holds the camera open exactly as the tool will.
 #pragma once
 
+#include <QString>
+
 #include "ChildFrame.h"
 
 namespace orvisto {
@@ -10,11 +12,13 @@ class CToolPlaceholder : public CChildFrame {
     Q_OBJECT
 
 public:
-    CToolPlaceholder(CMainFrame* main, const char* tool);
-    bool Create(const sTcCameraInfo* info, int kind);
+    // `tool` names the missing tool in the window's one line of text.
+    CToolPlaceholder(CMainFrame* main, const QString& tool, int kind);
+    bool Create(const sTcCameraInfo* info) override;
 
 private:
-    const char* tool_;
+    QString tool_;
+    int toolKind_;
 };
 
 } // namespace orvisto
