@@ -150,9 +150,11 @@ void cTcCameraManager::OnLinkEvent(eTcLinkKind kind, uint32_t uniqueId)
         callback(context, TcInterfaceEthernet, event, uniqueId);
         {
             std::lock_guard guard(tableMutex);
-            auto self = std::find_if(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
-                return d.callback == callback && d.thread == std::this_thread::get_id();
-            });
+            auto self = std::find_if(deliveries.begin(), deliveries.end(),
+                                     [delivered = callback](const Delivery& d) {
+                                         return d.callback == delivered &&
+                                                d.thread == std::this_thread::get_id();
+                                     });
             deliveries.erase(self);
         }
         deliveryEnded.notify_all();

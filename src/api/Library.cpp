@@ -26,7 +26,7 @@ cTcLibrary::~cTcLibrary()
 
 tTcStatus cTcLibrary::Initialize(bool discovery)
 {
-    std::lock_guard guard(stateMutex);
+    cTcGuard guard(stateMutex);
     if (attempted)
         return TcErrInternalFault;
     initResult = 0;
@@ -41,7 +41,7 @@ tTcStatus cTcLibrary::Initialize(bool discovery)
         result = manager.Start(discovery);
     initResult = result;
     {
-        std::lock_guard admission(admissionMutex);
+        cTcGuard admission(admissionMutex);
         ready.store(result == 0, std::memory_order_release);
     }
     attempted = true;
@@ -50,7 +50,7 @@ tTcStatus cTcLibrary::Initialize(bool discovery)
 
 cTcLibrary::Admission::Admission(cTcLibrary& owner) : library(owner)
 {
-    std::lock_guard guard(library.admissionMutex);
+    cTcGuard guard(library.admissionMutex);
     if (!library.IsReady())
         return;
     ++library.admitted;
@@ -61,27 +61,28 @@ cTcLibrary::Admission::~Admission()
 {
     if (!admitted)
         return;
-    std::lock_guard guard(library.admissionMutex);
+    cTcGuard guard(library.admissionMutex);
     if (--library.admitted == 0)
         library.admittedLeft.notify_all();
 }
 
 void cTcLibrary::WaitForAdmittedCalls()
 {
-    std::unique_lock guard(admissionMutex);
-    admittedLeft.wait(guard, [this] { return admitted == 0; });
+    cTcWaitGuard guard(admissionMutex);
+    while (admitted != 0)
+        admittedLeft.wait(guard);
 }
 
 void cTcLibrary::UnInitialize()
 {
-    std::lock_guard guard(stateMutex);
+    cTcGuard guard(stateMutex);
     if (!attempted)
         return;
     // New calls see the library as stopped. Opens and seeks already inside
     // finish first (a seek is cut short), so no camera object is freed under
     // them and no handle appears after the close below.
     {
-        std::lock_guard admission(admissionMutex);
+        cTcGuard admission(admissionMutex);
         ready.store(false, std::memory_order_release);
     }
     if (manager.Status() == 0 && initResult == 0)

@@ -48,13 +48,13 @@ private:
     void WaitForAdmittedCalls();
 
     cTcMutex stateMutex{{"library state", eTcLockLevel::LibraryState}};
-    bool attempted = false;
+    bool attempted TC_GUARDED_BY(stateMutex) = false;
     std::atomic<bool> ready{false};
     // Guards ready's changes and admitted.
     cTcMutex admissionMutex{{"admission", eTcLockLevel::Admission}};
     std::condition_variable_any admittedLeft;
-    uint32_t admitted = 0;
-    tTcStatus initResult = 0;
+    uint32_t admitted TC_GUARDED_BY(admissionMutex) = 0;
+    tTcStatus initResult TC_GUARDED_BY(stateMutex) = 0;
     int librarySocket = -1;
     cTcCameraManager manager;
     cTcHandleMap handles;

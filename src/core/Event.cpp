@@ -6,7 +6,7 @@ tTcStatus cTcEvent::Set(uint32_t newValue)
 {
     // Notified under the lock: a waiter that wakes may destroy the event at
     // once, so Set must be done with it by the time the lock is free.
-    std::lock_guard guard(mutex);
+    cTcGuard guard(mutex);
     value = newValue;
     signalled = true;
     changed.notify_all();
@@ -15,25 +15,26 @@ tTcStatus cTcEvent::Set(uint32_t newValue)
 
 tTcStatus cTcEvent::Reset()
 {
-    std::lock_guard guard(mutex);
+    cTcGuard guard(mutex);
     signalled = false;
     return 0;
 }
 
 uint32_t cTcEvent::Value() const
 {
-    std::lock_guard guard(mutex);
+    cTcGuard guard(mutex);
     return value;
 }
 
 tTcStatus cTcEvent::Wait(uint32_t timeout, uint32_t* valueOut)
 {
-    std::unique_lock guard(mutex);
-    if (timeout == 0) {
-        changed.wait(guard, [this] { return signalled; });
-    } else if (!changed.wait_for(guard, std::chrono::milliseconds(timeout),
-                                 [this] { return signalled; })) {
-        return TcErrTimeout;
+    cTcWaitGuard guard(mutex);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    while (!signalled) {
+        if (timeout == 0)
+            changed.wait(guard);
+        else if (changed.wait_until(guard, until) == std::cv_status::timeout && !signalled)
+            return TcErrTimeout;
     }
     if (valueOut)
         *valueOut = value;

@@ -24,6 +24,6 @@ public:
 private:
     mutable cTcMutex mutex{{"event", eTcLockLevel::Event}};
     std::condition_variable_any changed;
-    bool signalled = false;
-    uint32_t value = 0;
+    bool signalled TC_GUARDED_BY(mutex) = false;
+    uint32_t value TC_GUARDED_BY(mutex) = 0;
 };

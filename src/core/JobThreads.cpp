@@ -31,7 +31,7 @@ tTcStatus cTcJobThreads::Run(const char* name, std::function<void()> job)
         return TcIntNoMemory;
     cJob* started = thread.get();
     {
-        std::lock_guard guard(mutex);
+        cTcGuard guard(mutex);
         try {
             jobs.push_back(std::move(thread));
         } catch (const std::bad_alloc&) {
@@ -40,7 +40,7 @@ tTcStatus cTcJobThreads::Run(const char* name, std::function<void()> job)
     }
     tTcStatus result = started->Start();
     if (result != 0) {
-        std::lock_guard guard(mutex);
+        cTcGuard guard(mutex);
         jobs.remove_if([started](const std::unique_ptr<cJob>& entry) { return entry.get() == started; });
     }
     return result;
@@ -50,7 +50,7 @@ void cTcJobThreads::JoinFinished()
 {
     std::list<std::unique_ptr<cJob>> done;
     {
-        std::lock_guard guard(mutex);
+        cTcGuard guard(mutex);
         for (auto entry = jobs.begin(); entry != jobs.end();) {
             auto next = std::next(entry);
             if ((*entry)->Finished())
@@ -65,7 +65,7 @@ void cTcJobThreads::JoinAll()
 {
     std::list<std::unique_ptr<cJob>> all;
     {
-        std::lock_guard guard(mutex);
+        cTcGuard guard(mutex);
         all.swap(jobs);
     }
 }

@@ -41,5 +41,5 @@ private:
     void JoinFinished();
 
     cTcMutex mutex{{"job threads", eTcLockLevel::JobThreads}};
-    std::list<std::unique_ptr<cJob>> jobs;
+    std::list<std::unique_ptr<cJob>> jobs TC_GUARDED_BY(mutex);
 };
