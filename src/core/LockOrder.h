@@ -33,6 +33,10 @@ enum class eTcLockLevel : uint8_t {
 struct sTcLockRank {
     const char* name;
     eTcLockLevel level;
+    // Whether its holder may take it again. cTcLocker is recursive by
+    // nature, but no lock of the library needs that: they are all declared
+    // without, so a re-entry aborts in checked builds instead of passing.
+    bool reentrant = false;
 };
 
 #ifdef TESSRA_LOCK_ORDER_CHECK

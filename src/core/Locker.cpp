@@ -2,7 +2,7 @@
 
 tTcStatus cTcLocker::Lock()
 {
-    TcLockOrderCheck(this, rank, true);
+    TcLockOrderCheck(this, rank, rank.reentrant);
     mutex.lock();
     TcLockOrderTaken(this, rank);
     locked.store(true, std::memory_order_relaxed);

@@ -36,7 +36,7 @@ TEST(Event, WaitReleasedBySetFromAnotherThread)
 
 TEST(Locker, RecursiveAndLockedHintFollowsInnermost)
 {
-    cTcLocker locker{{"test", eTcLockLevel::Camera}};
+    cTcLocker locker{{"test", eTcLockLevel::Camera, true}};
     locker.Lock();
     locker.Lock();
     EXPECT_TRUE(locker.IsLocked());

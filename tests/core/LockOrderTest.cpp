@@ -20,7 +20,7 @@ protected:
 
     cTcMutex table{{"bus table", eTcLockLevel::BusTable}};
     cTcMutex transport{{"transport", eTcLockLevel::Transport}};
-    cTcLocker camera{{"camera", eTcLockLevel::Camera}};
+    cTcLocker camera{{"camera", eTcLockLevel::Camera, true}};
 };
 
 } // namespace
@@ -63,6 +63,17 @@ TEST_F(LockOrderTest, ANonRecursiveLockTakenTwiceAbortsInsteadOfWaitingForItself
             std::lock_guard second(table);
         },
         "taking \"bus table\" \\(level 50\\) while holding \"bus table\" \\(level 50\\)");
+}
+
+TEST_F(LockOrderTest, ALockerNotDeclaredReentrantAbortsWhenTakenAgain)
+{
+    cTcLocker single{{"transport", eTcLockLevel::Transport}};
+    EXPECT_DEATH(
+        {
+            single.Lock();
+            single.Lock();
+        },
+        "taking \"transport\" \\(level 60\\) while holding \"transport\" \\(level 60\\)");
 }
 
 TEST_F(LockOrderTest, ATriedLockNeverWaitsAndSoIsNotChecked)
