@@ -16,7 +16,7 @@ tTcStatus cTcHandleMap::Add(uint32_t uniqueId, pTcCamera* camera, hTcCamera& add
 {
     cTcLockGuard guard(*this);
     if (byId.count(uniqueId) != 0)
-        return TcErrNotFound;
+        return TcIntAlreadyExists;
     try {
         auto record = std::make_unique<Record>();
         if (record->released.Status() != 0)

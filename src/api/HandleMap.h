@@ -20,8 +20,8 @@ public:
 
     using cTcLocker::Status;
 
-    // 6 when the id already has a handle; 1003 when allocation fails. The
-    // new handle goes to handle.
+    // TcIntAlreadyExists when the id has a handle already; TcIntNoMemory when
+    // allocation fails. The new handle goes to handle.
     tTcStatus Add(uint32_t uniqueId, pTcCamera* camera, hTcCamera& handle);
     // nullptr when the id has no handle.
     hTcCamera HandleOf(uint32_t uniqueId);

@@ -1,15 +1,11 @@
 // Raw register and memory access for maintenance tools. Limits are checked
 // before anything is sent.
 #include "api/CameraCall.h"
+#include "gige/control/Gvcp.h"
 
-namespace {
-
-constexpr uint32_t kMaxReadRegisters = 135;  // 540 bytes of answer
-constexpr uint32_t kMaxWriteRegisters = 67;  // 536 bytes of command
-constexpr uint32_t kMaxMemoryLength = 532;
-constexpr uint32_t kMaxRawPayload = 540;
-
-} // namespace
+using gvcp::kMaxMemoryLength;
+using gvcp::kMaxReadRegisters;
+using gvcp::kMaxWriteRegisters;
 
 extern "C" {
 
@@ -64,7 +60,7 @@ eTcError _Tc_Factory_Test_100(hTcCamera camera, const sTcRawCommand* command,
                               uint32_t* answerStatus, void* reply)
 {
     return TcCameraCall(camera, {command, reply}, [&](pTcCamera& held) -> tTcStatus {
-        if (command->PayloadLength > kMaxRawPayload)
+        if (command->PayloadLength > gvcp::kMaxPayload)
             return TcErrBadParameter;
         if (command->PayloadLength > 0 && !command->Payload)
             return TcErrBadParameter;

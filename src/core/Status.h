@@ -18,3 +18,5 @@ inline constexpr tTcStatus TcIntLength = 1007;        // a length is outside its
 inline constexpr tTcStatus TcIntUnreachable = 1008;   // the peer's port is unreachable
 inline constexpr tTcStatus TcIntNetwork = 1009;       // network layer unavailable
 inline constexpr tTcStatus TcIntMalformed = 1010;     // malformed packet; also end of an iteration
+inline constexpr tTcStatus TcIntNotOpen = 1011;       // the session or object is not open
+inline constexpr tTcStatus TcIntNothingAsked = 1012;  // a request that names nothing to do

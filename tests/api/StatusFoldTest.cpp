@@ -18,6 +18,8 @@ TEST(StatusFold, InternalCodesFoldOntoPublicOnes)
         {TcIntSystemFailure, TcErrInternalFault},
         {TcIntNetwork, TcErrResources},
         {TcIntMalformed, TcErrInternalFault},
+        {TcIntNotOpen, TcErrInternalFault},
+        {TcIntNothingAsked, TcErrInternalFault},
         {0x800B, TcErrInternalFault},
     };
     for (const Case& c : cases)

@@ -227,7 +227,7 @@ tTcStatus cTcGigESession::Close()
 {
     uint32_t was = access;
     if (was == Closed)
-        return TcIntMalformed;
+        return TcIntNotOpen;
     controller->SetHeartbeatTimeout(0);
     if (was == Master) {
         if (present)
@@ -327,7 +327,7 @@ tTcStatus cTcGigESession::WriteRegisters(uint32_t count, const uint32_t* address
 tTcStatus cTcGigESession::ReadRegisterList(std::vector<ListEntry>& list)
 {
     if (list.empty())
-        return TcIntUnexpectedKind;
+        return TcIntNothingAsked;
     std::vector<ListEntry*> wanted;
     for (ListEntry& entry : list)
         if (!entry.skip)

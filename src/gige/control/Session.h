@@ -42,7 +42,7 @@ public:
     void SetObserver(pTcSessionObserver* observer) { sessionObserver = observer; }
 
     tTcStatus Open(uint32_t access);
-    // 1010 when not open.
+    // TcIntNotOpen when not open.
     tTcStatus Close();
     bool IsOpen() const { return access != Closed; }
     bool IsMaster() const { return (access & 0x02) != 0; }
@@ -73,7 +73,7 @@ public:
         uint32_t* result = nullptr;
     };
     // Reads every entry not skipped, several reads of at most 135 registers.
-    // 1002 for an empty list; 0 when nothing is to be read.
+    // TcIntNothingAsked for an empty list; 0 when every entry is skipped.
     tTcStatus ReadRegisterList(std::vector<ListEntry>& list);
     tTcStatus ReadMemory(uint32_t address, uint8_t* bytes, uint32_t length);
     tTcStatus WriteMemory(uint32_t address, const uint8_t* bytes, uint32_t length);

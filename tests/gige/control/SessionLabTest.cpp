@@ -104,7 +104,7 @@ TEST_P(SessionLab, MasterKeepsControlWhileIdleAndGivesItBackOnClose)
 
     EXPECT_EQ(master->Close(), 0u);
     EXPECT_EQ(Controller(), "0.0.0.0:0");
-    EXPECT_EQ(master->Close(), TcIntMalformed); // not open
+    EXPECT_EQ(master->Close(), TcIntNotOpen);
 }
 
 TEST_P(SessionLab, ForeignControlRefusesMasterButAllowsMonitor)
@@ -173,7 +173,7 @@ TEST_P(SessionLab, ReadsRegistersInListsAndTheIpSettings)
     EXPECT_EQ(cells[199], ip);
     EXPECT_EQ(cells[7], 0xFFFFFFFFu); // skipped
     std::vector<cTcGigESession::ListEntry> empty;
-    EXPECT_EQ(session->ReadRegisterList(empty), TcIntUnexpectedKind);
+    EXPECT_EQ(session->ReadRegisterList(empty), TcIntNothingAsked);
 
     uint8_t memory[533];
     EXPECT_EQ(session->ReadMemory(gvcp::reg::kMakerInfo, memory, 533), TcIntLength);
