@@ -58,9 +58,9 @@ struct sTcGigECommand {
     bool isHeartbeat = false;
 };
 
-inline int32_t TcCommandPriority(const sTcGigECommand& command)
+inline int32_t TcCommandPriority(const sTcGigECommand* command)
 {
-    return command.priority;
+    return command->priority;
 }
 
 // Highest priority first; equal priorities first in, first out. No lock of
@@ -79,7 +79,7 @@ public:
     void CompleteAll(uint16_t status);
 
 private:
-    cTcPriorityHeap<sTcGigECommand, TcCommandPriority> heap;
+    cTcPriorityHeap<sTcGigECommand*, TcCommandPriority> heap;
 };
 
 // Hands a finished command back: sets its event or destroys it.
