@@ -2,7 +2,6 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "api/StatusFold.h"
 #include "core/Trace.h"
@@ -31,8 +30,8 @@ tTcStatus cTcLibrary::Initialize(bool discovery)
         return TcErrInternalFault;
     initResult = 0;
     // The library's own socket: also proves the network layer is there.
-    librarySocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    tTcStatus result = librarySocket < 0 ? TcIntNetwork : 0;
+    librarySocket.reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    tTcStatus result = librarySocket ? 0 : TcIntNetwork;
     if (result == 0)
         result = manager.Status();
     if (result == 0)
@@ -91,9 +90,7 @@ void cTcLibrary::UnInitialize()
     CloseAllCameras();
     if (manager.Status() == 0 && initResult == 0)
         initResult = manager.Stop();
-    if (librarySocket >= 0)
-        close(librarySocket);
-    librarySocket = -1;
+    librarySocket.reset();
     attempted = false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "api/CameraManager.h"
 #include "api/HandleMap.h"
+#include "core/UniqueFd.h"
 
 class cTcLibrary {
 public:
@@ -55,7 +56,7 @@ private:
     std::condition_variable_any admittedLeft;
     uint32_t admitted TC_GUARDED_BY(admissionMutex) = 0;
     tTcStatus initResult TC_GUARDED_BY(stateMutex) = 0;
-    int librarySocket = -1;
+    cTcUniqueFd librarySocket TC_GUARDED_BY(stateMutex);
     cTcCameraManager manager;
     cTcHandleMap handles;
 };

@@ -13,11 +13,3 @@ cTcMessage::cTcMessage(int32_t whatCode, uint32_t parameter, uint32_t payloadSiz
         status = TcIntNoMemory;
     }
 }
-
-cTcMessageQueue::~cTcMessageQueue()
-{
-    heap.Drain([](cTcMessage* message) {
-        if (message->autoDelete)
-            delete message;
-    });
-}

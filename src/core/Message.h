@@ -1,9 +1,10 @@
 // A request handed to a worker thread (Worker.h), and the priority queue
-// that holds such requests.
+// that owns such requests until they are handled.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "core/Base.h"
 #include "core/PriorityHeap.h"
@@ -15,8 +16,7 @@ public:
 
     int32_t what;
     uint32_t param;
-    bool autoDelete = true; // the worker destroys the message after handling it
-    uint8_t priority;       // higher runs first
+    uint8_t priority; // higher runs first
 
     uint32_t Size() const { return size; }
     uint8_t* Payload() { return payload.get(); }
@@ -27,24 +27,24 @@ private:
     std::unique_ptr<uint8_t[]> payload;
 };
 
-inline uint8_t TcMessagePriority(const cTcMessage& message)
+inline uint8_t TcMessagePriority(const std::unique_ptr<cTcMessage>& message)
 {
-    return message.priority;
+    return message->priority;
 }
 
 // Binary max-heap by priority; equal priorities leave first in, first out.
-// It has no lock of its own: its owner locks around every use.
+// It owns what it holds: messages still queued go with it. No lock of its
+// own: its owner locks around every use.
 class cTcMessageQueue : public pTcBase {
 public:
     cTcMessageQueue() = default;
-    // Destroys every message still queued whose autoDelete is set.
-    ~cTcMessageQueue() override;
 
-    tTcStatus Push(cTcMessage* message) { return heap.Push(message); }
+    // 1003 when the queue cannot grow; the message is destroyed then.
+    tTcStatus Push(std::unique_ptr<cTcMessage> message) { return heap.Push(std::move(message)); }
     // 1006 when empty.
-    tTcStatus Pop(cTcMessage*& message) { return heap.Pop(message); }
+    tTcStatus Pop(std::unique_ptr<cTcMessage>& message) { return heap.Pop(message); }
     uint32_t Count() const { return heap.Count(); }
 
 private:
-    cTcPriorityHeap<cTcMessage, TcMessagePriority> heap;
+    cTcPriorityHeap<std::unique_ptr<cTcMessage>, TcMessagePriority> heap;
 };

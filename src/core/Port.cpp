@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <unistd.h>
 
 #include "core/SystemError.h"
 
@@ -51,33 +50,27 @@ cTcPort::cTcPort(int32_t signalerId, const uint8_t mac[kTcMacSize], uint16_t loc
     status = Open(localPort, adapter.name);
 }
 
-cTcPort::~cTcPort()
-{
-    if (fd >= 0)
-        close(fd);
-}
-
 // device nullptr: the any-address kind; otherwise the adapter's interface.
 tTcStatus cTcPort::Open(uint16_t localPort, const char* device)
 {
-    fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd < 0)
+    fd.reset(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (!fd)
         return ConstructionError(errno);
-    if (!SetFlag(fd, SOL_SOCKET, SO_BROADCAST))
+    if (!SetFlag(fd.get(), SOL_SOCKET, SO_BROADCAST))
         return ConstructionError(errno);
     if (device) {
         // Without reuse a second port of this adapter on the same number
         // could not be bound.
-        SetFlag(fd, SOL_SOCKET, SO_REUSEADDR);
+        SetFlag(fd.get(), SOL_SOCKET, SO_REUSEADDR);
         socklen_t length = static_cast<socklen_t>(strlen(device) + 1);
-        if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device, length) != 0)
+        if (setsockopt(fd.get(), SOL_SOCKET, SO_BINDTODEVICE, device, length) != 0)
             return ConstructionError(errno);
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(localPort);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+    if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return ConstructionError(errno);
     return 0;
 }
@@ -88,7 +81,7 @@ tTcStatus cTcPort::SendTo(const sockaddr_in& destination, const void* bytes, uin
     int flags = anyAddress ? 0 : MSG_DONTROUTE;
     ssize_t result;
     do {
-        result = sendto(fd, bytes, length, flags, reinterpret_cast<const sockaddr*>(&destination),
+        result = sendto(fd.get(), bytes, length, flags, reinterpret_cast<const sockaddr*>(&destination),
                         sizeof destination);
     } while (result < 0 && errno == EINTR);
     if (result < 0)
@@ -109,7 +102,7 @@ tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t lengt
     header.msg_iovlen = 1;
     ssize_t result;
     do {
-        result = recvmsg(fd, &header, MSG_DONTWAIT);
+        result = recvmsg(fd.get(), &header, MSG_DONTWAIT);
     } while (result < 0 && errno == EINTR);
     if (result < 0)
         return TcTranslateSocketError(errno);
@@ -138,7 +131,7 @@ tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSi
             header.msg_iov = &batchVectors[i];
             header.msg_iovlen = 1;
         }
-        int got = recvmmsg(fd, batchHeaders.data(), chunk, MSG_DONTWAIT, nullptr);
+        int got = recvmmsg(fd.get(), batchHeaders.data(), chunk, MSG_DONTWAIT, nullptr);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -186,8 +179,8 @@ tTcStatus cTcPort::SetReceiveBufferSize(uint32_t bytes)
 {
     int request = bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
     // Forcing passes net.core.rmem_max, which only privileged processes may.
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &request, sizeof request) != 0
-        && setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &request, sizeof request) != 0)
+    if (setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &request, sizeof request) != 0
+        && setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &request, sizeof request) != 0)
         return TcIntNetwork;
     uint32_t granted = ReceiveBufferSize();
     return granted != 0 && granted == 2ull * bytes ? 0 : TcIntNetwork;
@@ -197,7 +190,7 @@ uint32_t cTcPort::ReceiveBufferSize() const
 {
     int size = 0;
     socklen_t length = sizeof size;
-    if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0 || size < 0)
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &size, &length) != 0 || size < 0)
         return 0;
     return static_cast<uint32_t>(size);
 }
@@ -207,7 +200,7 @@ tTcStatus cTcPort::Membership(int option, uint32_t group)
     ip_mreq request{};
     request.imr_multiaddr.s_addr = htonl(group);
     request.imr_interface.s_addr = htonl(boundAddress);
-    return setsockopt(fd, IPPROTO_IP, option, &request, sizeof request) == 0 ? 0 : TcIntSystemFailure;
+    return setsockopt(fd.get(), IPPROTO_IP, option, &request, sizeof request) == 0 ? 0 : TcIntSystemFailure;
 }
 
 tTcStatus cTcPort::JoinGroup(uint32_t group)
@@ -224,7 +217,7 @@ uint16_t cTcPort::LocalPort() const
 {
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+    if (getsockname(fd.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
         return 0;
     return ntohs(local.sin_port);
 }

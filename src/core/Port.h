@@ -21,6 +21,7 @@
 #include "core/Adapters.h"
 #include "core/Base.h"
 #include "core/Signaler.h"
+#include "core/UniqueFd.h"
 
 class cTcPort : public pTcSignaler, public pTcBase {
 public:
@@ -31,9 +32,8 @@ public:
     // localPort 0 lets the system choose.
     cTcPort(int32_t signalerId, uint16_t localPort);
     cTcPort(int32_t signalerId, const uint8_t adapterMac[kTcMacSize], uint16_t localPort);
-    ~cTcPort() override;
 
-    int Handle() const override { return fd; }
+    int Handle() const override { return fd.get(); }
 
     // One datagram. 0, or the socket error translated.
     tTcStatus SendTo(const sockaddr_in& destination, const void* bytes, uint32_t length, uint32_t& sent);
@@ -88,7 +88,7 @@ private:
     tTcStatus Open(uint16_t localPort, const char* device);
     tTcStatus Membership(int option, uint32_t group);
 
-    int fd = -1;
+    cTcUniqueFd fd;
     uint8_t adapterMac[kTcMacSize] = {};
     bool anyAddress;
     uint32_t boundAddress = INADDR_ANY;

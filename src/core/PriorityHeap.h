@@ -1,22 +1,27 @@
-// A binary max-heap of pointers by their priority; equal priorities leave
-// first in, first out. No lock of its own: its owner locks around every use.
+// A binary max-heap by priority; equal priorities leave first in, first
+// out. It holds its items by value, so an owning item (a std::unique_ptr)
+// makes the heap the owner of what it holds. No lock of its own: its owner
+// locks around every use.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/Status.h"
 
-// Priority(item) gives an item's priority, larger first.
+// Priority(item) gives an item's priority, larger first. Items are moved in
+// and out, never copied.
 template <class Item, auto Priority>
 class cTcPriorityHeap {
 public:
-    tTcStatus Push(Item* item)
+    // 1003 when the heap cannot grow: a refused item is destroyed here.
+    tTcStatus Push(Item item)
     {
         try {
-            heap.push_back({item, nextSequence++});
+            heap.push_back({std::move(item), nextSequence++});
         } catch (const std::bad_alloc&) {
             return TcIntNoMemory;
         }
@@ -25,12 +30,12 @@ public:
     }
 
     // 1006 when empty.
-    tTcStatus Pop(Item*& item)
+    tTcStatus Pop(Item& item)
     {
         if (heap.empty())
             return TcIntEmpty;
         std::pop_heap(heap.begin(), heap.end(), LeavesLater);
-        item = heap.back().item;
+        item = std::move(heap.back().item);
         heap.pop_back();
         return 0;
     }
@@ -46,19 +51,19 @@ public:
         std::vector<Entry> taken;
         taken.swap(heap);
         for (Entry& entry : taken)
-            function(entry.item);
+            function(std::move(entry.item));
     }
 
 private:
     struct Entry {
-        Item* item;
+        Item item;
         uint64_t sequence;
     };
 
     static bool LeavesLater(const Entry& a, const Entry& b)
     {
-        auto pa = Priority(*a.item);
-        auto pb = Priority(*b.item);
+        auto pa = Priority(a.item);
+        auto pb = Priority(b.item);
         if (pa != pb)
             return pa < pb;
         return a.sequence > b.sequence;

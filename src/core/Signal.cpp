@@ -10,21 +10,15 @@
 
 cTcSignal::cTcSignal(int32_t signalerId) : pTcSignaler(signalerId, TcKindSignal)
 {
-    fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0)
+    fd.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!fd)
         status = TcTranslateSystemError(errno);
-}
-
-cTcSignal::~cTcSignal()
-{
-    if (fd >= 0)
-        close(fd);
 }
 
 tTcStatus cTcSignal::Fire()
 {
     uint64_t one = 1;
-    if (write(fd, &one, sizeof one) == sizeof one)
+    if (write(fd.get(), &one, sizeof one) == sizeof one)
         return 0;
     // A counter at its limit is still signalled: the firing is not lost.
     return errno == EAGAIN ? 0 : TcTranslateSystemError(errno);
@@ -33,7 +27,7 @@ tTcStatus cTcSignal::Fire()
 void cTcSignal::OnWaited()
 {
     uint64_t firings;
-    [[maybe_unused]] ssize_t ignored = read(fd, &firings, sizeof firings);
+    [[maybe_unused]] ssize_t ignored = read(fd.get(), &firings, sizeof firings);
 }
 
 tTcStatus TcWaitSignaler(pTcSignaler& signaler, uint32_t timeout)

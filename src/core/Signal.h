@@ -3,18 +3,18 @@
 
 #include "core/Base.h"
 #include "core/Signaler.h"
+#include "core/UniqueFd.h"
 
 class cTcSignal : public pTcSignaler, public pTcBase {
 public:
     explicit cTcSignal(int32_t signalerId = 0);
-    ~cTcSignal() override;
 
     // Any thread.
     tTcStatus Fire();
 
-    int Handle() const override { return fd; }
+    int Handle() const override { return fd.get(); }
     void OnWaited() override;
 
 private:
-    int fd = -1;
+    cTcUniqueFd fd;
 };

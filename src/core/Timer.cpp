@@ -8,15 +8,9 @@
 
 cTcTimer::cTcTimer(int32_t signalerId) : pTcSignaler(signalerId, TcKindTimer)
 {
-    fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd < 0)
+    fd.reset(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!fd)
         status = TcTranslateSystemError(errno);
-}
-
-cTcTimer::~cTcTimer()
-{
-    if (fd >= 0)
-        close(fd);
 }
 
 tTcStatus cTcTimer::Program(uint32_t milliseconds)
@@ -25,7 +19,7 @@ tTcStatus cTcTimer::Program(uint32_t milliseconds)
     spec.it_value.tv_sec = milliseconds / 1000;
     spec.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
     spec.it_interval = spec.it_value;
-    if (timerfd_settime(fd, 0, &spec, nullptr) != 0)
+    if (timerfd_settime(fd.get(), 0, &spec, nullptr) != 0)
         return TcTranslateSystemError(errno);
     // A disarmed timer must not leave an old expiry readable.
     if (milliseconds == 0)
@@ -58,5 +52,5 @@ tTcStatus cTcTimer::Rearm(uint32_t newPeriod)
 void cTcTimer::OnWaited()
 {
     uint64_t expiries;
-    [[maybe_unused]] ssize_t ignored = read(fd, &expiries, sizeof expiries);
+    [[maybe_unused]] ssize_t ignored = read(fd.get(), &expiries, sizeof expiries);
 }

@@ -7,11 +7,11 @@
 
 #include "core/Base.h"
 #include "core/Signaler.h"
+#include "core/UniqueFd.h"
 
 class cTcTimer : public pTcSignaler, public pTcBase {
 public:
     explicit cTcTimer(int32_t signalerId = 0);
-    ~cTcTimer() override;
 
     // First expiry period ms from now, then every period ms.
     tTcStatus Arm(uint32_t period);
@@ -22,13 +22,13 @@ public:
     bool IsArmed() const { return armed.load(); }
     uint32_t Period() const { return period.load(); }
 
-    int Handle() const override { return fd; }
+    int Handle() const override { return fd.get(); }
     void OnWaited() override;
 
 private:
     tTcStatus Program(uint32_t milliseconds);
 
-    int fd = -1;
+    cTcUniqueFd fd;
     std::atomic<bool> armed{false};
     std::atomic<uint32_t> period{0};
 };

@@ -10,31 +10,22 @@ pTcWorker::pTcWorker()
 
 pTcWorker::~pTcWorker() = default;
 
-void pTcWorker::Dispose(cTcMessage* message)
-{
-    if (message->autoDelete)
-        delete message;
-}
-
-tTcStatus pTcWorker::Post(cTcMessage* message)
+tTcStatus pTcWorker::Post(std::unique_ptr<cTcMessage> message)
 {
     cTcLockGuard guard(lock);
     if (stopRequested)
         return TcIntSystemFailure;
-    if (tTcStatus result = queue.Push(message); result != 0)
+    if (tTcStatus result = queue.Push(std::move(message)); result != 0)
         return result;
     return messageSignal.Fire();
 }
 
 tTcStatus pTcWorker::Post(int32_t what, uint32_t param)
 {
-    auto* message = new (std::nothrow) cTcMessage(what, param);
+    std::unique_ptr<cTcMessage> message(new (std::nothrow) cTcMessage(what, param));
     if (!message)
         return TcIntNoMemory;
-    tTcStatus result = Post(message);
-    if (result != 0)
-        delete message;
-    return result;
+    return Post(std::move(message));
 }
 
 tTcStatus pTcWorker::Stop()
@@ -49,18 +40,20 @@ tTcStatus pTcWorker::OnStart()
     return Attach(messageSignal);
 }
 
+// The next queued message, or nullptr; the lock is held only to take it,
+// never while it is handled.
+std::unique_ptr<cTcMessage> pTcWorker::TakeNext()
+{
+    std::unique_ptr<cTcMessage> message;
+    cTcLockGuard guard(lock);
+    queue.Pop(message);
+    return message;
+}
+
 tTcStatus pTcWorker::OnStop(tTcStatus code)
 {
-    for (;;) {
-        cTcMessage* message = nullptr;
-        {
-            cTcLockGuard guard(lock);
-            if (queue.Pop(message) != 0)
-                break;
-        }
+    while (std::unique_ptr<cTcMessage> message = TakeNext())
         DiscardMessage(*message);
-        Dispose(message);
-    }
     Detach(messageSignal);
     return code;
 }
@@ -69,14 +62,10 @@ tTcStatus pTcWorker::HandleQueued(uint32_t limit)
 {
     tTcStatus result = 0;
     for (uint32_t handled = 0; handled < limit && result == 0; ++handled) {
-        cTcMessage* message = nullptr;
-        {
-            cTcLockGuard guard(lock);
-            if (queue.Pop(message) != 0)
-                break;
-        }
+        std::unique_ptr<cTcMessage> message = TakeNext();
+        if (!message)
+            break;
         result = HandleMessage(*message);
-        Dispose(message);
     }
     cTcLockGuard guard(lock);
     SetTimeout(queue.Count() > 0 ? backlogTimeout.load() : 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "core/Message.h"
 #include "core/Multiplexer.h"
@@ -14,11 +15,11 @@ class pTcWorker : public pTcMultiplexer {
 public:
     ~pTcWorker() override;
 
-    // Any thread. On a non-zero result (1004 after Stop, 1003 when the queue
-    // cannot grow) the caller still owns the message.
-    tTcStatus Post(cTcMessage* message);
-    // Posts a new message without payload; it is destroyed again when the
-    // post fails.
+    // Any thread. The worker takes the message; a refused one (1004 after
+    // Stop, 1003 when the queue cannot grow) is destroyed.
+    tTcStatus Post(std::unique_ptr<cTcMessage> message);
+    // Posts a new message without payload: as above, and 1003 when it
+    // cannot be made.
     tTcStatus Post(int32_t what, uint32_t param);
     tTcStatus Stop() override;
 
@@ -47,7 +48,7 @@ protected:
 
 private:
     tTcStatus HandleQueued(uint32_t limit);
-    static void Dispose(cTcMessage* message);
+    std::unique_ptr<cTcMessage> TakeNext();
 
     cTcMessageQueue queue; // guarded by lock
     cTcSignal messageSignal{kTcWorkerMessageId};

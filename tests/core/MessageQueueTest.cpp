@@ -1,5 +1,7 @@
 #include "core/Message.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 TEST(Message, PayloadIsZeroFilled)
@@ -9,22 +11,22 @@ TEST(Message, PayloadIsZeroFilled)
     EXPECT_EQ(message.Size(), 16u);
     for (uint32_t i = 0; i < message.Size(); ++i)
         EXPECT_EQ(message.Payload()[i], 0);
-    EXPECT_TRUE(message.autoDelete);
     EXPECT_EQ(message.priority, 255);
 }
 
 TEST(MessageQueue, HighestPriorityFirstThenFirstInFirstOut)
 {
     cTcMessageQueue queue;
-    cTcMessage low(1, 0, 0, 10), highA(2, 0, 0, 200), highB(3, 0, 0, 200), mid(4, 0, 0, 100);
-    for (cTcMessage* m : {&low, &highA, &highB, &mid}) {
-        m->autoDelete = false;
-        ASSERT_EQ(queue.Push(m), 0u);
-    }
+    struct {
+        int32_t what;
+        uint8_t priority;
+    } const pushed[] = {{1, 10}, {2, 200}, {3, 200}, {4, 100}};
+    for (const auto& m : pushed)
+        ASSERT_EQ(queue.Push(std::make_unique<cTcMessage>(m.what, 0, 0, m.priority)), 0u);
     EXPECT_EQ(queue.Count(), 4u);
     int order[4];
     for (int& what : order) {
-        cTcMessage* popped = nullptr;
+        std::unique_ptr<cTcMessage> popped;
         ASSERT_EQ(queue.Pop(popped), 0u);
         what = popped->what;
     }
@@ -32,18 +34,15 @@ TEST(MessageQueue, HighestPriorityFirstThenFirstInFirstOut)
     EXPECT_EQ(order[1], 3);
     EXPECT_EQ(order[2], 4);
     EXPECT_EQ(order[3], 1);
-    cTcMessage* none = nullptr;
+    std::unique_ptr<cTcMessage> none;
     EXPECT_EQ(queue.Pop(none), TcIntEmpty);
+    EXPECT_EQ(none, nullptr);
 }
 
-TEST(MessageQueue, DestructionFreesAutoDeleteMessagesOnly)
+TEST(MessageQueue, DestructionFreesTheMessagesStillQueued)
 {
-    cTcMessage kept(1, 0);
-    kept.autoDelete = false;
-    {
-        cTcMessageQueue queue;
-        queue.Push(&kept);
-        queue.Push(new cTcMessage(2, 0, 64)); // freed by the queue (ASan checks)
-    }
-    EXPECT_EQ(kept.what, 1);
+    cTcMessageQueue queue;
+    ASSERT_EQ(queue.Push(std::make_unique<cTcMessage>(1, 0)), 0u);
+    ASSERT_EQ(queue.Push(std::make_unique<cTcMessage>(2, 0, 64)), 0u);
+    // Both are freed with the queue (ASan checks).
 }

@@ -175,7 +175,7 @@ TEST(Worker, SevenMessagesAreHandledFiveThenTwoAfterTheBacklogTimeout)
 {
     CountingWorker worker;
     for (int i = 0; i < 7; ++i)
-        ASSERT_EQ(worker.Post(new cTcMessage(i + 10, 0)), 0u);
+        ASSERT_EQ(worker.Post(std::make_unique<cTcMessage>(i + 10, 0)), 0u);
     ASSERT_EQ(worker.Start(), 0u);
     WaitFor([&] { return worker.handled == 7; });
     EXPECT_EQ(worker.handled.load(), 7);
@@ -188,13 +188,13 @@ TEST(Worker, PostAfterStopIsRefusedAndQueuedMessagesAreDiscarded)
     CountingWorker worker;
     worker.blockFirst = true;
     ASSERT_EQ(worker.Start(), 0u);
-    ASSERT_EQ(worker.Post(new cTcMessage(1, 0)), 0u);
+    ASSERT_EQ(worker.Post(std::make_unique<cTcMessage>(1, 0)), 0u);
     ASSERT_EQ(worker.firstHandlerEntered.Wait(5000), 0u);
     for (int i = 0; i < 7; ++i)
-        ASSERT_EQ(worker.Post(new cTcMessage(2, 0)), 0u);
+        ASSERT_EQ(worker.Post(std::make_unique<cTcMessage>(2, 0)), 0u);
     ASSERT_EQ(worker.Stop(), 0u);
-    cTcMessage late(3, 0);
-    EXPECT_EQ(worker.Post(&late), TcIntSystemFailure); // still ours
+    // Refused, and destroyed with the refusal (ASan checks).
+    EXPECT_EQ(worker.Post(std::make_unique<cTcMessage>(3, 0)), TcIntSystemFailure);
     worker.firstHandlerRelease.Set();
     ASSERT_EQ(worker.Wait(5000), 0u);
     // The running round finishes (five in all), the other three are discarded.
@@ -248,7 +248,7 @@ TEST(Worker, StopRacingWithMessagesAlwaysEndsTheThread)
         CountingWorker worker;
         ASSERT_EQ(worker.Start(), 0u);
         for (int i = 0; i < 3; ++i)
-            worker.Post(new cTcMessage(10, 0));
+            worker.Post(std::make_unique<cTcMessage>(10, 0));
         worker.Stop();
         ASSERT_EQ(worker.Wait(10000), 0u) << "round " << round;
     }

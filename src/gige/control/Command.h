@@ -1,8 +1,11 @@
-// One request to a device's command controller, and the priority queue that
-// holds requests until the controller sends them.
+// One request to a device's command controller, the way the controller
+// holds it, and the priority queue that holds requests until the controller
+// sends them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Base.h"
@@ -48,8 +51,8 @@ struct sTcGigECommand {
     uint32_t answerCapacity = 0;
     uint32_t answerLength = 0;
 
-    // Set with the answer's GVCP status when the command completes; without
-    // it the controller owns and destroys the record.
+    // The waiting caller's event, set with the answer's GVCP status when the
+    // command completes; nullptr when nobody waits.
     cTcEvent* done = nullptr;
     uint16_t status = 0;
     // A result that no GVCP status expresses (a maker answer of the wrong
@@ -58,9 +61,41 @@ struct sTcGigECommand {
     bool isHeartbeat = false;
 };
 
-inline int32_t TcCommandPriority(const sTcGigECommand& command)
+// A new, empty command record; nullptr when memory runs out.
+std::unique_ptr<sTcGigECommand> TcNewCommand();
+
+// A command as the controller holds it, queued or in flight. Owned: nobody
+// waits for it, and it is destroyed once finished or dropped. Borrowed: it
+// lives elsewhere (on a waiting caller's stack, or the controller's own
+// heartbeat record) and is only handed back. Move-only; empty once finished.
+class cTcHeldCommand {
+public:
+    cTcHeldCommand() = default;
+    static cTcHeldCommand Owned(std::unique_ptr<sTcGigECommand> command);
+    static cTcHeldCommand Borrowed(sTcGigECommand& command);
+
+    cTcHeldCommand(cTcHeldCommand&& other) noexcept;
+    cTcHeldCommand& operator=(cTcHeldCommand&& other) noexcept;
+    cTcHeldCommand(const cTcHeldCommand&) = delete;
+    cTcHeldCommand& operator=(const cTcHeldCommand&) = delete;
+
+    explicit operator bool() const { return command != nullptr; }
+    sTcGigECommand* operator->() const { return command; }
+    sTcGigECommand& operator*() const { return *command; }
+
+    // Hands the command back with its status: a waiting caller is woken
+    // (and has the record to itself from then on), an owned record is
+    // destroyed. Leaves this empty.
+    void Finish(uint16_t status);
+
+private:
+    sTcGigECommand* command = nullptr;
+    std::unique_ptr<sTcGigECommand> owned; // the same record, when it is ours
+};
+
+inline int32_t TcCommandPriority(const cTcHeldCommand& command)
 {
-    return command.priority;
+    return command->priority;
 }
 
 // Highest priority first; equal priorities first in, first out. No lock of
@@ -68,19 +103,17 @@ inline int32_t TcCommandPriority(const sTcGigECommand& command)
 class cTcGigECmdQueue : public pTcBase {
 public:
     cTcGigECmdQueue() = default;
-    // Completes every waited-for command with "no message" and destroys the rest.
+    // Finishes every command still queued with "no message".
     ~cTcGigECmdQueue() override;
 
-    tTcStatus Push(sTcGigECommand* command) { return heap.Push(command); }
+    // 1003 when the queue cannot grow; an owned command is destroyed then.
+    tTcStatus Push(cTcHeldCommand command) { return heap.Push(std::move(command)); }
     // 1006 when empty.
-    tTcStatus Pop(sTcGigECommand*& command) { return heap.Pop(command); }
+    tTcStatus Pop(cTcHeldCommand& command) { return heap.Pop(command); }
     bool Empty() const { return heap.Empty(); }
-    // Empties the queue the way the destructor does.
+    // Finishes every command still queued with this status.
     void CompleteAll(uint16_t status);
 
 private:
-    cTcPriorityHeap<sTcGigECommand, TcCommandPriority> heap;
+    cTcPriorityHeap<cTcHeldCommand, TcCommandPriority> heap;
 };
-
-// Hands a finished command back: sets its event or destroys it.
-void TcFinishCommand(sTcGigECommand* command, uint16_t status);

@@ -64,29 +64,38 @@ cTcGigEController::~cTcGigEController()
 
 // ---- Caller side ---------------------------------------------------------
 
-tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
-{
-    cTcEvent done;
-    command.done = &done;
-    return Submit(&command, true);
-}
-
-tTcStatus cTcGigEController::Submit(sTcGigECommand* command, bool wait)
+// A command refused here is dropped with its holder: an owned one is
+// destroyed, a borrowed one is its caller's again.
+tTcStatus cTcGigEController::Enqueue(cTcHeldCommand command)
 {
     {
         cTcLockGuard guard(lock);
         if (!running || !enabled || stopRequested)
             return TcErrCancelled;
-        if (tTcStatus result = queue.Push(command); result != 0)
+        if (tTcStatus result = queue.Push(std::move(command)); result != 0)
             return result;
     }
     commandSignal.Fire();
-    if (!wait)
-        return 0;
-    command->done->Wait(0);
-    if (command->internalResult != 0)
-        return command->internalResult;
-    return gvcp::StatusToInternal(command->status);
+    return 0;
+}
+
+// The caller keeps the record on its stack and sleeps until it is answered.
+tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
+{
+    cTcEvent done;
+    command.done = &done;
+    if (tTcStatus result = Enqueue(cTcHeldCommand::Borrowed(command)); result != 0)
+        return result;
+    done.Wait(0);
+    if (command.internalResult != 0)
+        return command.internalResult;
+    return gvcp::StatusToInternal(command.status);
+}
+
+// Nobody waits: the controller owns the record from here on.
+tTcStatus cTcGigEController::SubmitUnwaited(std::unique_ptr<sTcGigECommand> command)
+{
+    return Enqueue(cTcHeldCommand::Owned(std::move(command)));
 }
 
 tTcStatus cTcGigEController::ReadRegisters(const uint32_t* addresses, uint32_t* values,
@@ -144,7 +153,7 @@ tTcStatus cTcGigEController::WriteMemory(uint32_t address, const uint8_t* data, 
 tTcStatus cTcGigEController::RequestResend(uint16_t blockId, uint32_t firstPacket,
                                            uint32_t lastPacket)
 {
-    auto* command = new (std::nothrow) sTcGigECommand;
+    std::unique_ptr<sTcGigECommand> command = TcNewCommand();
     if (!command)
         return TcIntNoMemory;
     command->kind = eTcCommandKind::PacketResend;
@@ -153,10 +162,7 @@ tTcStatus cTcGigEController::RequestResend(uint16_t blockId, uint32_t firstPacke
     command->blockId = blockId;
     command->firstPacket = firstPacket;
     command->lastPacket = lastPacket;
-    tTcStatus result = Submit(command, false);
-    if (result != 0)
-        delete command;
-    return result;
+    return SubmitUnwaited(std::move(command));
 }
 
 tTcStatus cTcGigEController::MakerCommand(uint32_t parameter, const uint8_t* data,
@@ -199,16 +205,10 @@ tTcStatus cTcGigEController::CustomCommand(uint16_t code, uint16_t answerCode, u
         return true;
     };
     if (answerCode == 0) {
-        // Nobody waits: the controller owns the record.
-        auto* command = new (std::nothrow) sTcGigECommand;
-        if (!command || !fill(*command)) {
-            delete command;
+        std::unique_ptr<sTcGigECommand> command = TcNewCommand();
+        if (!command || !fill(*command))
             return TcIntNoMemory;
-        }
-        tTcStatus result = Submit(command, false);
-        if (result != 0)
-            delete command;
-        return result;
+        return SubmitUnwaited(std::move(command));
     }
     sTcGigECommand command;
     if (!fill(command))
@@ -347,10 +347,8 @@ tTcStatus cTcGigEController::OnStop(tTcStatus code)
         Detach(*signaler);
     // Nobody may be left waiting on a stopped controller.
     if (current) {
-        sTcGigECommand* unfinished = current;
-        current = nullptr;
         awaitingAnswer = false;
-        TcFinishCommand(unfinished, gvcp::kStatusNoMessage);
+        current.Finish(gvcp::kStatusNoMessage);
     }
     {
         cTcLockGuard guard(lock);
@@ -424,7 +422,7 @@ bool cTcGigEController::IpConfigAnswerForDevice(const gvcp::AckHeader& header,
 
 void cTcGigEController::ServeNext()
 {
-    sTcGigECommand* next = nullptr;
+    cTcHeldCommand next;
     {
         cTcLockGuard guard(lock);
         if (burst > 9) {
@@ -441,7 +439,7 @@ void cTcGigEController::ServeNext()
             return;
         }
     }
-    current = next;
+    current = std::move(next);
     ++burst;
     SendCurrent();
 }
@@ -694,14 +692,30 @@ void cTcGigEController::OnHeartbeatTick()
         heartbeatCell = 0;
         heartbeatCommand.answered = 0;
         heartbeatCommand.internalResult = 0; // the record is reused
-        current = &heartbeatCommand;
+        current = cTcHeldCommand::Borrowed(heartbeatCommand);
         ++burst;
         SendCurrent();
         return;
     }
-    sTcGigECommand* keepAlive = new (std::nothrow) sTcGigECommand;
+    std::unique_ptr<sTcGigECommand> keepAlive = NewKeepAlive();
     if (!keepAlive)
         return;
+    {
+        cTcLockGuard guard(lock);
+        if (queue.Push(cTcHeldCommand::Owned(std::move(keepAlive))) != 0)
+            return;
+    }
+    if (!awaitingAnswer)
+        ServeNext();
+}
+
+// The keep-alive of a broadcast or loader connection, which nobody waits
+// for; nullptr when memory runs out.
+std::unique_ptr<sTcGigECommand> cTcGigEController::NewKeepAlive()
+{
+    std::unique_ptr<sTcGigECommand> keepAlive = TcNewCommand();
+    if (!keepAlive)
+        return nullptr;
     if (mode == ModeBroadcast) {
         // An IP configuration read addressed by hardware address; its answer
         // is not awaited.
@@ -712,7 +726,11 @@ void cTcGigEController::OnHeartbeatTick()
         keepAlive->kind = eTcCommandKind::Custom;
         keepAlive->command = gvcp::kIpConfigReadCmd;
         keepAlive->flags = gvcp::kFlagAckRequired;
-        keepAlive->payload.assign(payload + gvcp::kHeaderSize, payload + size);
+        try {
+            keepAlive->payload.assign(payload + gvcp::kHeaderSize, payload + size);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     } else {
         keepAlive->kind = eTcCommandKind::Maker;
         keepAlive->command = gvcp::kMakerCmd;
@@ -721,21 +739,12 @@ void cTcGigEController::OnHeartbeatTick()
         keepAlive->answerBuffer = reinterpret_cast<uint8_t*>(&heartbeatCell);
         keepAlive->answerCapacity = 4;
     }
-    {
-        cTcLockGuard guard(lock);
-        if (queue.Push(keepAlive) != 0) {
-            delete keepAlive;
-            return;
-        }
-    }
-    if (!awaitingAnswer)
-        ServeNext();
+    return keepAlive;
 }
 
 void cTcGigEController::Complete(uint16_t status, bool lossCheck)
 {
-    sTcGigECommand* command = current;
-    current = nullptr;
+    cTcHeldCommand command = std::move(current);
     if (status != gvcp::kStatusSuccess) {
         if (command->kind == eTcCommandKind::Register)
             Trace("(0x%x) Command failed (0x%X) [%d,0x%x:0x%x:0x%x]", device.low, status,
@@ -750,7 +759,7 @@ void cTcGigEController::Complete(uint16_t status, bool lossCheck)
         DeclareLost();
     if (command->isHeartbeat && mode == ModeUnicast)
         CheckHeartbeat(status);
-    TcFinishCommand(command, status);
+    command.Finish(status);
 }
 
 void cTcGigEController::CheckHeartbeat(uint16_t status)

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <netinet/in.h>
 
 #include "core/Drone.h"
@@ -127,8 +128,10 @@ protected:
 private:
     enum SignalerId : int32_t { ResendTimerId = 10, HeartbeatTimerId = 11, PortId = 12, CommandSignalId = 13 };
 
+    tTcStatus Enqueue(cTcHeldCommand command);
     tTcStatus Submit(sTcGigECommand& command);
-    tTcStatus Submit(sTcGigECommand* command, bool wait);
+    tTcStatus SubmitUnwaited(std::unique_ptr<sTcGigECommand> command);
+    std::unique_ptr<sTcGigECommand> NewKeepAlive();
 
     void ServeNext();
     void SendCurrent();
@@ -180,7 +183,7 @@ private:
     uint32_t sendLength = 0;
     uint8_t sendBuffer[gvcp::kBufferSize] = {};
     uint8_t receiveBuffer[gvcp::kBufferSize] = {};
-    sTcGigECommand* current = nullptr;
+    cTcHeldCommand current;
     sTcGigECommand heartbeatCommand;
     uint32_t heartbeatCell = 0;
     uint32_t heartbeatAddress = gvcp::reg::kControlPrivilege;
