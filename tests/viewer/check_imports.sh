@@ -22,9 +22,16 @@ mapfile -t imported < <(nm -D --undefined-only "$binary" | awk '{print $NF}' | s
                          grep -E '^(_?Tc)' | sort -u)
 [ ${#imported[@]} -gt 0 ] || { echo "$binary imports no Tessra symbol: is it linked by name?"; exit 1; }
 
+# A set to look names up in: a pipe into "grep -q" could die of SIGPIPE
+# under pipefail when grep stops reading early.
+declare -A isAllowed
+for name in "${allowed[@]}"; do
+    isAllowed[$name]=1
+done
+
 status=0
 for name in "${imported[@]}"; do
-    if ! printf '%s\n' "${allowed[@]}" | grep -qx "$name"; then
+    if [ -z "${isAllowed[$name]:-}" ]; then
         echo "not one of the viewer's exports: $name"
         status=1
     fi
