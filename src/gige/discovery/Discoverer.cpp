@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "core/Bytes.h"
 #include "core/Trace.h"
@@ -61,11 +62,22 @@ uint16_t Incremented(uint16_t count)
     return count == UINT16_MAX ? count : static_cast<uint16_t>(count + 1);
 }
 
-// Offsets in the discovery answer of what tells a network change and a rename.
 bool NetworkDiffers(const gvcp::DiscoveryInfo& a, const gvcp::DiscoveryInfo& b)
 {
     return a.address != b.address || a.subnet != b.subnet || a.ipCurrent != b.ipCurrent ||
            a.gateway != b.gateway;
+}
+
+// What a changed announcement tells the transport; a change in any other
+// field concerns nobody.
+std::optional<eTcDeviceEvent> ChangeOf(const gvcp::DiscoveryInfo& now,
+                                       const gvcp::DiscoveryInfo& before)
+{
+    if (NetworkDiffers(now, before))
+        return TcDevNetworkChanged;
+    if (std::strcmp(now.userName, before.userName) != 0)
+        return TcDevNameChanged;
+    return std::nullopt;
 }
 
 } // namespace
@@ -779,12 +791,10 @@ void cTcGigEDiscoverer::RefreshRecord(uint32_t id, sTcDeviceRecord& record, cons
     if (record.listed && !leftLoader) {
         if (sum != record.announceSum) {
             ::Trace("Device %u something have changed!", id);
-            eTcDeviceEvent change = NetworkDiffers(info, record.announce) ? TcDevNetworkChanged
-                                    : std::strcmp(info.userName, record.announce.userName) != 0
-                                        ? TcDevNameChanged
-                                        : TcDevChangedOther;
+            std::optional<eTcDeviceEvent> change = ChangeOf(info, record.announce);
             StoreAnnouncement(record, raw, info, sum, source);
-            events.push_back({change, id, 0});
+            if (change)
+                events.push_back({*change, id, 0});
         }
     } else {
         StoreAnnouncement(record, raw, info, sum, source);

@@ -17,21 +17,8 @@
 #include "core/Port.h"
 #include "core/Timer.h"
 #include "core/Worker.h"
+#include "gige/discovery/DeviceEvents.h"
 #include "gige/discovery/DeviceMap.h"
-
-enum eTcDeviceEvent : uint32_t {
-    TcDevChangedOther = 0,
-    TcDevLoader = 1,
-    TcDevDetected = 2,       // value: source address (host order)
-    TcDevBack = 3,           // value: source address (host order)
-    TcDevMissing = 4,
-    TcDevNetworkChanged = 5,
-    TcDevPrivilegeChanged = 6, // value: the new privilege
-    TcDevNameChanged = 7,
-    TcDevReachability = 8,   // value: 1 reachable, 0 not
-    TcDevSeekAnswered = 9,   // value: the answering address (host order)
-    TcDevForgotten = 10,     // the record is dropped: nobody will miss it
-};
 
 class pTcGigEDiscovererObserver {
 public:
