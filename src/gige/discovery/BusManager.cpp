@@ -29,15 +29,16 @@ void SetDisplayName(sTcCameraInfo& info, const char* userName, const char* model
     std::memcpy(info.DisplayName, modelName, length);
 }
 
-} // namespace
-
-void TcFormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint32_t partVersion,
-                    uint32_t serialNumber)
+// "%02d-%04lu%c-%05u" into the 32-byte serial text, never past it.
+void FormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint32_t partVersion,
+                  uint32_t serialNumber)
 {
     std::snprintf(serial, sizeof serial, "%02d-%04lu%c-%05u", static_cast<int>(prefix),
                   static_cast<unsigned long>(partNumber), static_cast<char>(partVersion),
                   serialNumber);
 }
+
+} // namespace
 
 cTcGigEBusManager::cTcGigEBusManager(pTcLinkObserver* observer) : linkObserver(observer) {}
 
@@ -266,7 +267,7 @@ tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
     info.PermittedAccess = device_events::PermittedAccessOf(privilege);
     info.InterfaceType = TcInterfaceEthernet;
     info.InterfaceId = session->AdapterIndex();
-    TcFormatSerial(info.SerialString, word(3), info.PartNumber, info.PartVersion, word(7));
+    FormatSerial(info.SerialString, word(3), info.PartNumber, info.PartVersion, word(7));
     SetDisplayName(info, userName, modelName);
     session->Close();
     return 0;

@@ -117,7 +117,3 @@ private:
     std::list<SeekWaiter*> seekers;
     bool seeksAborted = false;
 };
-
-// "%02d-%04lu%c-%05u" into the 32-byte serial text, never past it.
-void TcFormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint32_t partVersion,
-                    uint32_t serialNumber);

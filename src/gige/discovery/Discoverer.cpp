@@ -127,11 +127,6 @@ tTcStatus cTcGigEDiscoverer::Seek(uint32_t address, bool on)
     return Post(MessageSeek, on ? 1 : 0);
 }
 
-tTcStatus cTcGigEDiscoverer::ListenForLoaders(bool on)
-{
-    return Post(MessageLoaderPort, on ? 1 : 0);
-}
-
 tTcStatus cTcGigEDiscoverer::DiscoverNow()
 {
     return Post(MessageDiscover, 0);
@@ -289,9 +284,6 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
     switch (message.what) {
     case MessageDiscover:
         DiscoveryRound();
-        break;
-    case MessageLoaderPort:
-        OpenLoaderPort(message.param != 0);
         break;
     case MessageSeek:
         OnSeekMessage(message.param != 0);
@@ -731,14 +723,12 @@ void cTcGigEDiscoverer::OnSeekAnswer(const gvcp::AckHeader& header, const uint8_
     Deliver(events);
 }
 
-void cTcGigEDiscoverer::StoreAnnouncement(sTcDeviceRecord& record, const uint8_t* raw,
-                                          const gvcp::DiscoveryInfo& info, uint16_t sum,
-                                          const sockaddr_in& source)
+void cTcGigEDiscoverer::StoreAnnouncement(sTcDeviceRecord& record, const gvcp::DiscoveryInfo& info,
+                                          uint16_t sum, const sockaddr_in& source)
 {
     record.source = source;
     record.deviceMac = info.mac;
     record.announceSum = sum;
-    std::memcpy(record.announceRaw, raw, gvcp::kDiscoveryAnswerSize);
     record.announce = info;
 }
 
@@ -767,8 +757,7 @@ void cTcGigEDiscoverer::DetectRecord(uint32_t id, sTcDeviceRecord& record, const
                                      const gvcp::DiscoveryInfo& info, const sockaddr_in& source,
                                      bool seeked, tEvents& events)
 {
-    StoreAnnouncement(record, raw, info, TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize),
-                      source);
+    StoreAnnouncement(record, info, TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize), source);
     record.seeked = seeked;
     ::Trace("Device %u detected", id);
     events.push_back({TcDevDetected, id, ntohl(source.sin_addr.s_addr)});
@@ -792,12 +781,12 @@ void cTcGigEDiscoverer::RefreshRecord(uint32_t id, sTcDeviceRecord& record, cons
         if (sum != record.announceSum) {
             ::Trace("Device %u something have changed!", id);
             std::optional<eTcDeviceEvent> change = ChangeOf(info, record.announce);
-            StoreAnnouncement(record, raw, info, sum, source);
+            StoreAnnouncement(record, info, sum, source);
             if (change)
                 events.push_back({*change, id, 0});
         }
     } else {
-        StoreAnnouncement(record, raw, info, sum, source);
+        StoreAnnouncement(record, info, sum, source);
         ::Trace("Device %u is back", id);
         events.push_back({TcDevBack, id, ntohl(source.sin_addr.s_addr)});
     }
