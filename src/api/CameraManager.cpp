@@ -123,11 +123,8 @@ tTcStatus cTcCameraManager::UnRegisterLinkCallback(eTcLinkEvent event, TcLinkCal
     return 0;
 }
 
-void cTcCameraManager::OnLinkEvent(eTcLinkKind kind, uint32_t uniqueId)
+void cTcCameraManager::OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId)
 {
-    eTcLinkEvent event = kind == TcLinkKindUnplugged ? TcLinkRemove
-                         : kind == TcLinkKindLoader  ? TcLinkLoader
-                                                     : TcLinkAdd;
     tLinkTable copy;
     {
         std::lock_guard guard(tableMutex);

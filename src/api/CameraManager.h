@@ -73,7 +73,7 @@ private:
         std::thread::id thread;
     };
 
-    void OnLinkEvent(eTcLinkKind kind, uint32_t uniqueId) override;
+    void OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId) override;
     tLinkTable& LinkTable(eTcLinkEvent event);
     bool Delivering(TcLinkCallback callback) const;
 

@@ -13,8 +13,8 @@ namespace {
 
 // Registers of the maker's sensor and image description.
 constexpr uint32_t kSensorDescription = 0x11020;
-constexpr uint32_t kStreamParameterA = 0x11024;
-constexpr uint32_t kStreamParameterB = 0x11028;
+constexpr uint32_t kSensorWidth = 0x11024;
+constexpr uint32_t kSensorHeight = 0x11028;
 constexpr uint32_t kColourDescription = 0x12100;
 
 constexpr uint32_t kPrivilegeControl = 2;
@@ -216,10 +216,10 @@ tTcStatus cTcGigESession::ReadStreamDefaults()
     tTcStatus result = ReadRegister(gvcp::reg::kStreamPacketSize, size);
     if (result == 0) {
         packetSize = size & 0xFFFF;
-        result = ReadRegister(kStreamParameterA, streamParameters[0]);
+        result = ReadRegister(kSensorWidth, sensorWidth);
     }
     if (result == 0)
-        result = ReadRegister(kStreamParameterB, streamParameters[1]);
+        result = ReadRegister(kSensorHeight, sensorHeight);
     return result;
 }
 
@@ -253,7 +253,6 @@ bool cTcGigESession::CheckAlive()
 void cTcGigESession::OnDeviceLost()
 {
     present = false;
-    streaming = 0;
     if (transportObserver)
         transportObserver->OnSessionLost(*this);
     if (sessionObserver)

@@ -129,7 +129,6 @@ private:
 
     std::atomic<uint32_t> access{Closed};
     std::atomic<bool> present{false};
-    std::atomic<uint32_t> streaming{0};
     uint32_t packetSize = 1024;
     uint32_t bitDepth = 0;
     uint32_t sensorType = 0;
@@ -137,7 +136,10 @@ private:
     uint32_t capability = 0;
     bool capabilityKnown = false; // read during this open
     uint64_t tickFrequency = 0;
-    uint32_t streamParameters[2] = {};
+    // The sensor's size in pixels: the stream collector's upper limits for the
+    // geometry a frame leader announces.
+    uint32_t sensorWidth = 0;
+    uint32_t sensorHeight = 0;
 };
 
 // The Bayer phase a colour sensor reports in its colour-description register.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/Bytes.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr uint32_t kMakerInfoSize = 256;
 constexpr uint32_t kNameSize = 16;
-constexpr uint32_t kOpenAccessMonitorAndMaster = 6;
-constexpr uint32_t kOpenAccessMonitorOnly = 2;
 
 // The display name: the user-defined name when set, else the model name up
 // to its first blank. Either may fill all 16 bytes without a terminator.
@@ -30,15 +29,16 @@ void SetDisplayName(sTcCameraInfo& info, const char* userName, const char* model
     std::memcpy(info.DisplayName, modelName, length);
 }
 
-} // namespace
-
-void TcFormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint32_t partVersion,
-                    uint32_t serialNumber)
+// "%02d-%04lu%c-%05u" into the 32-byte serial text, never past it.
+void FormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint32_t partVersion,
+                  uint32_t serialNumber)
 {
     std::snprintf(serial, sizeof serial, "%02d-%04lu%c-%05u", static_cast<int>(prefix),
                   static_cast<unsigned long>(partNumber), static_cast<char>(partVersion),
                   serialNumber);
 }
+
+} // namespace
 
 cTcGigEBusManager::cTcGigEBusManager(pTcLinkObserver* observer) : linkObserver(observer) {}
 
@@ -218,7 +218,7 @@ void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
         tTcStatus result = FillFromDevice(id, info);
         CommitDescription(id, result, info);
         if (result == 0)
-            NotifyPlugged(id);
+            NotifyAdd(id);
     });
     if (started != 0)
         record.describing = false; // the next event or call tries again
@@ -264,10 +264,10 @@ tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
     info.UniqueId = id;
     info.PartNumber = newLayout ? word(4) : word(11);
     info.PartVersion = newLayout ? word(5) : word(12);
-    info.PermittedAccess = privilege == 0 ? kOpenAccessMonitorAndMaster : kOpenAccessMonitorOnly;
+    info.PermittedAccess = device_events::PermittedAccessOf(privilege);
     info.InterfaceType = TcInterfaceEthernet;
     info.InterfaceId = session->AdapterIndex();
-    TcFormatSerial(info.SerialString, word(3), info.PartNumber, info.PartVersion, word(7));
+    FormatSerial(info.SerialString, word(3), info.PartNumber, info.PartVersion, word(7));
     SetDisplayName(info, userName, modelName);
     session->Close();
     return 0;
@@ -281,7 +281,7 @@ tTcStatus cTcGigEBusManager::FillFromAnnouncement(uint32_t id, sTcCameraInfo& in
     if (tTcStatus result = transport.Discoverer()->CopyAnnouncement(id, announcement); result != 0)
         return result;
     info.UniqueId = id;
-    info.PermittedAccess = kOpenAccessMonitorOnly;
+    info.PermittedAccess = device_events::kAccessMonitorOnly;
     info.InterfaceType = TcInterfaceEthernet;
     info.InterfaceId = 0; // reached by broadcast only: no adapter of its own
     std::memcpy(info.SerialString, announcement.serial, sizeof announcement.serial);
@@ -446,17 +446,17 @@ void cTcGigEBusManager::SeekAnswered(uint32_t address, uint32_t id)
 
 // ---- Transport events ------------------------------------------------------
 
-void cTcGigEBusManager::NotifyPlugged(uint32_t id)
+void cTcGigEBusManager::NotifyAdd(uint32_t id)
 {
     std::lock_guard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (!record || record->announced || !record->described || !transport.IsListable(id))
         return;
-    if (notifier && notifier->Notify(TcLinkKindPlugged, id) == 0)
+    if (notifier && notifier->Notify(TcLinkAdd, id) == 0)
         record->announced = true;
 }
 
-void cTcGigEBusManager::NotifyUnplugged(uint32_t id)
+void cTcGigEBusManager::NotifyRemove(uint32_t id)
 {
     std::lock_guard guard(tableMutex);
     CameraRecord* record = Find(id);
@@ -464,7 +464,17 @@ void cTcGigEBusManager::NotifyUnplugged(uint32_t id)
         return;
     record->announced = false;
     if (notifier)
-        notifier->Notify(TcLinkKindUnplugged, id);
+        notifier->Notify(TcLinkRemove, id);
+}
+
+void cTcGigEBusManager::Notify(eTcLinkEvent event, uint32_t id)
+{
+    if (event == TcLinkAdd)
+        NotifyAdd(id);
+    else if (event == TcLinkRemove)
+        NotifyRemove(id);
+    else if (notifier)
+        notifier->Notify(event, id);
 }
 
 void cTcGigEBusManager::RenameFromAnnouncement(uint32_t id)
@@ -477,7 +487,7 @@ void cTcGigEBusManager::RenameFromAnnouncement(uint32_t id)
         SetDisplayName(record->info, announcement.userName, announcement.model);
 }
 
-void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, uint32_t value)
+void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint32_t value)
 {
     switch (event) {
     case TcTrDetected: {
@@ -487,13 +497,7 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
             FillFromAnnouncement(id, record->info);
         break;
     }
-    case TcTrBack:
-        NotifyPlugged(id);
-        break;
-    case TcTrGone:
-        NotifyUnplugged(id);
-        break;
-    case TcTrPrivilege: {
+    case TcTrPrivilegeChanged: {
         std::lock_guard guard(tableMutex);
         if (CameraRecord* record = Record(id))
             record->info.PermittedAccess = value;
@@ -502,12 +506,8 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
     case TcTrLoader: {
         // Its identity is read through a loader channel; until then the
         // record says only what the announcement gave.
-        {
-            std::lock_guard guard(tableMutex);
-            Record(id);
-        }
-        if (notifier)
-            notifier->Notify(TcLinkKindLoader, id);
+        std::lock_guard guard(tableMutex);
+        Record(id);
         break;
     }
     case TcTrNameChanged:
@@ -515,18 +515,12 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
         break;
     case TcTrReachability:
         if (value == 1) {
-            {
-                // Described from the device itself now that it can be
-                // asked; the add event follows the description.
-                std::lock_guard guard(tableMutex);
-                if (CameraRecord* record = Record(id))
-                    DescribeInBackground(id, *record);
-            }
-            NotifyPlugged(id);
+            // Described from the device itself now that it can be asked;
+            // the add event follows the description.
+            std::lock_guard guard(tableMutex);
+            if (CameraRecord* record = Record(id))
+                DescribeInBackground(id, *record);
         }
-        break;
-    case TcTrSeekAnswered:
-        SeekAnswered(value, id);
         break;
     case TcTrForgotten: {
         // Records of devices nobody will miss go too, so that made-up ids
@@ -537,9 +531,18 @@ void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, u
             cameras.erase(id);
         break;
     }
-    case TcTrCameraEvents:
+    case TcTrBack:
+    case TcTrMissing:
+    case TcTrSeekAnswered:
         break;
     }
-    if (event == TcTrDetected || event == TcTrBack)
+}
+
+void cTcGigEBusManager::OnTransportEvent(eTcTransportEvent event, uint32_t id, uint32_t value)
+{
+    UpdateRecord(event, id, value);
+    if (std::optional<eTcLinkEvent> link = device_events::LinkEventOf(event, value))
+        Notify(*link, id);
+    if (event == TcTrDetected || event == TcTrBack || event == TcTrSeekAnswered)
         SeekAnswered(value, id);
 }

@@ -1,7 +1,8 @@
 // The camera manager's window onto the GigE network: the camera information
 // table, opening and closing cameras on the transport's sessions, seeking a
-// camera by address, and turning transport events into link events that the
-// plug-and-play notifier delivers on its own thread.
+// camera by address, and turning transport events into link events
+// (gige/discovery/DeviceEvents.h) that the plug-and-play notifier delivers on
+// its own thread.
 //
 // No lock is held across network I/O or a wait: a camera is described from
 // the device on a job thread of its own, a seek waits on a condition of its
@@ -93,10 +94,13 @@ private:
     bool DescribedInfo(uint32_t id, sTcCameraInfo* info);
     bool KnownAddress(uint32_t address, uint32_t& id);
     void SeekAnswered(uint32_t address, uint32_t id);
+    // The camera record follows the transport event.
+    void UpdateRecord(eTcTransportEvent event, uint32_t id, uint32_t value);
     // Link events come in pairs: an add only for a camera that is not
     // announced, a remove only for one that is.
-    void NotifyPlugged(uint32_t id);
-    void NotifyUnplugged(uint32_t id);
+    void Notify(eTcLinkEvent event, uint32_t id);
+    void NotifyAdd(uint32_t id);
+    void NotifyRemove(uint32_t id);
     void RenameFromAnnouncement(uint32_t id);
 
     pTcLinkObserver* const linkObserver;
@@ -113,7 +117,3 @@ private:
     std::list<SeekWaiter*> seekers;
     bool seeksAborted = false;
 };
-
-// "%02d-%04lu%c-%05u" into the 32-byte serial text, never past it.
-void TcFormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint32_t partVersion,
-                    uint32_t serialNumber);

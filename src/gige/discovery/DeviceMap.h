@@ -19,7 +19,6 @@ enum class eTcReachability : uint8_t { Unknown, Reachable, Unreachable };
 
 struct sTcDeviceRecord {
     uint16_t lastAnswerId = 0;   // answers of one round through several adapters count once
-    uint8_t announceRaw[gvcp::kDiscoveryAnswerSize] = {};
     gvcp::DiscoveryInfo announce;
     uint16_t announceSum = 0;
     uint32_t privilege = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "core/Bytes.h"
 #include "core/Trace.h"
@@ -61,11 +62,22 @@ uint16_t Incremented(uint16_t count)
     return count == UINT16_MAX ? count : static_cast<uint16_t>(count + 1);
 }
 
-// Offsets in the discovery answer of what tells a network change and a rename.
 bool NetworkDiffers(const gvcp::DiscoveryInfo& a, const gvcp::DiscoveryInfo& b)
 {
     return a.address != b.address || a.subnet != b.subnet || a.ipCurrent != b.ipCurrent ||
            a.gateway != b.gateway;
+}
+
+// What a changed announcement tells the transport; a change in any other
+// field concerns nobody.
+std::optional<eTcDeviceEvent> ChangeOf(const gvcp::DiscoveryInfo& now,
+                                       const gvcp::DiscoveryInfo& before)
+{
+    if (NetworkDiffers(now, before))
+        return TcDevNetworkChanged;
+    if (std::strcmp(now.userName, before.userName) != 0)
+        return TcDevNameChanged;
+    return std::nullopt;
 }
 
 } // namespace
@@ -113,11 +125,6 @@ tTcStatus cTcGigEDiscoverer::Seek(uint32_t address, bool on)
         }
     }
     return Post(MessageSeek, on ? 1 : 0);
-}
-
-tTcStatus cTcGigEDiscoverer::ListenForLoaders(bool on)
-{
-    return Post(MessageLoaderPort, on ? 1 : 0);
 }
 
 tTcStatus cTcGigEDiscoverer::DiscoverNow()
@@ -277,9 +284,6 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
     switch (message.what) {
     case MessageDiscover:
         DiscoveryRound();
-        break;
-    case MessageLoaderPort:
-        OpenLoaderPort(message.param != 0);
         break;
     case MessageSeek:
         OnSeekMessage(message.param != 0);
@@ -719,14 +723,12 @@ void cTcGigEDiscoverer::OnSeekAnswer(const gvcp::AckHeader& header, const uint8_
     Deliver(events);
 }
 
-void cTcGigEDiscoverer::StoreAnnouncement(sTcDeviceRecord& record, const uint8_t* raw,
-                                          const gvcp::DiscoveryInfo& info, uint16_t sum,
-                                          const sockaddr_in& source)
+void cTcGigEDiscoverer::StoreAnnouncement(sTcDeviceRecord& record, const gvcp::DiscoveryInfo& info,
+                                          uint16_t sum, const sockaddr_in& source)
 {
     record.source = source;
     record.deviceMac = info.mac;
     record.announceSum = sum;
-    std::memcpy(record.announceRaw, raw, gvcp::kDiscoveryAnswerSize);
     record.announce = info;
 }
 
@@ -755,8 +757,7 @@ void cTcGigEDiscoverer::DetectRecord(uint32_t id, sTcDeviceRecord& record, const
                                      const gvcp::DiscoveryInfo& info, const sockaddr_in& source,
                                      bool seeked, tEvents& events)
 {
-    StoreAnnouncement(record, raw, info, TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize),
-                      source);
+    StoreAnnouncement(record, info, TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize), source);
     record.seeked = seeked;
     ::Trace("Device %u detected", id);
     events.push_back({TcDevDetected, id, ntohl(source.sin_addr.s_addr)});
@@ -779,15 +780,13 @@ void cTcGigEDiscoverer::RefreshRecord(uint32_t id, sTcDeviceRecord& record, cons
     if (record.listed && !leftLoader) {
         if (sum != record.announceSum) {
             ::Trace("Device %u something have changed!", id);
-            eTcDeviceEvent change = NetworkDiffers(info, record.announce) ? TcDevNetworkChanged
-                                    : std::strcmp(info.userName, record.announce.userName) != 0
-                                        ? TcDevNameChanged
-                                        : TcDevChangedOther;
-            StoreAnnouncement(record, raw, info, sum, source);
-            events.push_back({change, id, 0});
+            std::optional<eTcDeviceEvent> change = ChangeOf(info, record.announce);
+            StoreAnnouncement(record, info, sum, source);
+            if (change)
+                events.push_back({*change, id, 0});
         }
     } else {
-        StoreAnnouncement(record, raw, info, sum, source);
+        StoreAnnouncement(record, info, sum, source);
         ::Trace("Device %u is back", id);
         events.push_back({TcDevBack, id, ntohl(source.sin_addr.s_addr)});
     }

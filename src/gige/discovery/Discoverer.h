@@ -17,21 +17,8 @@
 #include "core/Port.h"
 #include "core/Timer.h"
 #include "core/Worker.h"
+#include "gige/discovery/DeviceEvents.h"
 #include "gige/discovery/DeviceMap.h"
-
-enum eTcDeviceEvent : uint32_t {
-    TcDevChangedOther = 0,
-    TcDevLoader = 1,
-    TcDevDetected = 2,       // value: source address (host order)
-    TcDevBack = 3,           // value: source address (host order)
-    TcDevMissing = 4,
-    TcDevNetworkChanged = 5,
-    TcDevPrivilegeChanged = 6, // value: the new privilege
-    TcDevNameChanged = 7,
-    TcDevReachability = 8,   // value: 1 reachable, 0 not
-    TcDevSeekAnswered = 9,   // value: the answering address (host order)
-    TcDevForgotten = 10,     // the record is dropped: nobody will miss it
-};
 
 class pTcGigEDiscovererObserver {
 public:
@@ -46,6 +33,8 @@ public:
         uint32_t source = 0;               // host order: where its answers came from
         gvcp::Mac deviceMac;
         uint8_t adapterMac[kTcMacSize] = {};
+        // From a loader announcement: how the device wants to be answered,
+        // which the loader channel will need.
         bool unicastAnswers = false;
     };
 
@@ -58,11 +47,6 @@ public:
     tTcStatus Seek(uint32_t address, bool on);
     // Whether the device announced itself in loader mode.
     bool IsLoader(uint32_t id);
-    // Run a discovery round now.
-    tTcStatus DiscoverNow();
-    // Listen, or stop listening, for devices announcing themselves in
-    // loader mode on port 3956.
-    tTcStatus ListenForLoaders(bool on);
 
     // Queries, any thread; 6 for an unknown id.
     tTcStatus SourceAddressOf(uint32_t id, uint32_t& address);
@@ -94,7 +78,7 @@ protected:
 private:
     enum : int32_t { DiscoveryTimerId = 1001, PortId = 1002, PingTimerId = 1003, SeekTimerId = 1004,
                      LoaderPortId = 1005 };
-    enum : int32_t { MessageDiscover = 1, MessageSeek = 2, MessageLoaderPort = 3 };
+    enum : int32_t { MessageDiscover = 1, MessageSeek = 2 };
 
     using tMacKey = std::array<uint8_t, kTcMacSize>;
     struct AdapterPort {
@@ -108,6 +92,8 @@ private:
     };
     using tEvents = std::vector<PendingEvent>;
 
+    // Runs a discovery round on the discoverer's thread.
+    tTcStatus DiscoverNow();
     void SetUpAdapterPorts(bool rescan);
     tTcStatus OpenAdapterPort(const sTcAdapter& adapter, AdapterPort& entry, const char* verb);
     void DiscoveryRound();
@@ -125,9 +111,8 @@ private:
     void OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                       const sockaddr_in& source, const uint8_t* adapterMac);
     // Under the device map's lock.
-    static void StoreAnnouncement(sTcDeviceRecord& record, const uint8_t* raw,
-                                  const gvcp::DiscoveryInfo& info, uint16_t sum,
-                                  const sockaddr_in& source);
+    static void StoreAnnouncement(sTcDeviceRecord& record, const gvcp::DiscoveryInfo& info,
+                                  uint16_t sum, const sockaddr_in& source);
     sTcDeviceRecord* TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
                                       const sockaddr_in& source, const uint8_t* adapterMac,
                                       bool seeked, tEvents& events);

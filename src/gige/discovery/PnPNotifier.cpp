@@ -11,13 +11,13 @@ cTcPnPNotifier::~cTcPnPNotifier()
     Wait(0);
 }
 
-tTcStatus cTcPnPNotifier::Notify(eTcLinkKind kind, uint32_t uniqueId)
+tTcStatus cTcPnPNotifier::Notify(eTcLinkEvent event, uint32_t uniqueId)
 {
-    return Post(kind, uniqueId);
+    return Post(static_cast<int32_t>(event), uniqueId);
 }
 
 tTcStatus cTcPnPNotifier::HandleMessage(cTcMessage& message)
 {
-    observer->OnLinkEvent(static_cast<eTcLinkKind>(message.what), message.param);
+    observer->OnLinkEvent(static_cast<eTcLinkEvent>(message.what), message.param);
     return 0;
 }

@@ -4,18 +4,12 @@
 #pragma once
 
 #include "core/Worker.h"
-
-// Link event kinds as the bus manager raises them.
-enum eTcLinkKind : int32_t {
-    TcLinkKindPlugged = 0,
-    TcLinkKindUnplugged = 1,
-    TcLinkKindLoader = 2,
-};
+#include "tessra.h"
 
 class pTcLinkObserver {
 public:
     virtual ~pTcLinkObserver() = default;
-    virtual void OnLinkEvent(eTcLinkKind kind, uint32_t uniqueId) = 0;
+    virtual void OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId) = 0;
 };
 
 class cTcPnPNotifier : public pTcWorker {
@@ -24,7 +18,7 @@ public:
     ~cTcPnPNotifier() override;
 
     // Any thread.
-    tTcStatus Notify(eTcLinkKind kind, uint32_t uniqueId);
+    tTcStatus Notify(eTcLinkEvent event, uint32_t uniqueId);
 
 protected:
     tTcStatus HandleMessage(cTcMessage& message) override;

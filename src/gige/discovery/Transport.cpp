@@ -200,87 +200,80 @@ void cTcGigETransport::OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t
         Forget(id);
         return;
     }
-    eTcTransportEvent raised;
-    uint32_t raisedValue = 0;
+    std::optional<eTcTransportEvent> raised;
     {
         cTcLockGuard guard(*this);
-        Entry* entry;
         try {
-            entry = &entries[id];
+            raised = Follow(event, id, value, entries[id]);
         } catch (const std::bad_alloc&) {
             return;
         }
-        switch (event) {
-        case TcDevLoader:
-            // A device a session holds runs its firmware, whatever the
-            // announcement says.
-            if (entry->session)
-                return;
-            // The loader channel that reads its identity comes with the
-            // loader support; until then the device is only announced.
-            entry->present = true;
-            entry->loader = true;
-            raised = TcTrLoader;
-            break;
-        case TcDevDetected:
-            entry->present = true;
-            entry->loader = false;
-            entry->reachable = false;
-            raised = TcTrDetected;
-            raisedValue = value;
-            break;
-        case TcDevBack:
-            entry->present = true;
-            entry->loader = false; // back in its firmware: listable and openable again
-            // What the pings last found; pings pause while a session holds
-            // the device, so a reachable camera would otherwise never be
-            // listed again after it comes back.
-            entry->reachable = discoverer && discoverer->IsReachable(id);
-            if (entry->session)
-                entry->session->OnPresence(true);
-            raised = TcTrBack;
-            raisedValue = value;
-            break;
-        case TcDevMissing:
-            ::Trace("**** Device removed?!?");
-            entry->present = false;
-            if (entry->session)
-                entry->session->OnPresence(false);
-            raised = TcTrGone;
-            break;
-        case TcDevNetworkChanged: {
-            entry->present = true;
-            bool wasReachable = entry->reachable;
-            entry->reachable = discoverer && discoverer->IsReachable(id);
-            if (!entry->reachable)
-                raised = TcTrGone;
-            else if (!wasReachable)
-                raised = TcTrBack;
-            else
-                return;
-            break;
-        }
-        case TcDevPrivilegeChanged:
-            raised = TcTrPrivilege;
-            raisedValue = value != 0 ? 2 : 6;
-            break;
-        case TcDevNameChanged:
-            raised = TcTrNameChanged;
-            break;
-        case TcDevReachability:
-            entry->reachable = value != 0;
-            raised = TcTrReachability;
-            raisedValue = value;
-            break;
-        case TcDevSeekAnswered:
-            raised = TcTrSeekAnswered;
-            raisedValue = value;
-            break;
-        default:
-            return;
-        }
     }
-    owner->OnTransportEvent(raised, id, raisedValue);
+    if (!raised)
+        return;
+    if (event == TcDevPrivilegeChanged)
+        value = device_events::PermittedAccessOf(value);
+    owner->OnTransportEvent(*raised, id, value);
+}
+
+std::optional<eTcTransportEvent> cTcGigETransport::Follow(eTcDeviceEvent event, uint32_t id,
+                                                          uint32_t value, Entry& entry)
+{
+    switch (event) {
+    case TcDevLoader:
+        // A device a session holds runs its firmware, whatever the
+        // announcement says.
+        if (entry.session)
+            return std::nullopt;
+        // The loader channel that reads its identity comes with the
+        // loader support; until then the device is only announced.
+        entry.present = true;
+        entry.loader = true;
+        break;
+    case TcDevDetected:
+        entry.present = true;
+        entry.loader = false;
+        entry.reachable = false;
+        break;
+    case TcDevBack:
+        entry.present = true;
+        entry.loader = false; // back in its firmware: listable and openable again
+        // What the pings last found; pings pause while a session holds
+        // the device, so a reachable camera would otherwise never be
+        // listed again after it comes back.
+        entry.reachable = discoverer && discoverer->IsReachable(id);
+        if (entry.session)
+            entry.session->OnPresence(true);
+        break;
+    case TcDevMissing:
+        ::Trace("**** Device removed?!?");
+        entry.present = false;
+        if (entry.session)
+            entry.session->OnPresence(false);
+        break;
+    case TcDevNetworkChanged:
+        return FollowNetworkChange(id, entry);
+    case TcDevReachability:
+        entry.reachable = value != 0;
+        break;
+    default:
+        break;
+    }
+    return device_events::TransportEventOf(event);
+}
+
+// Missing when the new settings leave it unreachable, back when they make it
+// reachable again.
+std::optional<eTcTransportEvent> cTcGigETransport::FollowNetworkChange(uint32_t id, Entry& entry)
+{
+    entry.present = true;
+    bool wasReachable = entry.reachable;
+    entry.reachable = discoverer && discoverer->IsReachable(id);
+    if (!entry.reachable)
+        return TcTrMissing;
+    if (!wasReachable)
+        return TcTrBack;
+    return std::nullopt;
 }
 
 // Only the open exclusive session speaks for the device: a session of a
@@ -299,5 +292,5 @@ void cTcGigETransport::OnSessionLost(cTcGigESession& session)
     }
     if (discoverer)
         discoverer->MarkLost(id);
-    owner->OnTransportEvent(TcTrGone, id, 0);
+    owner->OnTransportEvent(TcTrMissing, id, 0);
 }

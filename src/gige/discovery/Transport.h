@@ -1,30 +1,19 @@
 // The GigE transport: the table of known devices with the control session
 // attached to each, fed by the discoverer's device events and by the
 // sessions' loss reports, which it turns into transport events for the bus
-// manager.
+// manager (gige/discovery/DeviceEvents.h).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Locker.h"
 #include "gige/control/Session.h"
+#include "gige/discovery/DeviceEvents.h"
 #include "gige/discovery/Discoverer.h"
-
-enum eTcTransportEvent : uint32_t {
-    TcTrDetected = 0,     // value: source address
-    TcTrBack = 1,         // value: source address, or 0
-    TcTrGone = 2,
-    TcTrPrivilege = 4,    // value: permitted access, 2 or 6
-    TcTrLoader = 5,
-    TcTrNameChanged = 6,
-    TcTrCameraEvents = 7,
-    TcTrReachability = 8, // value: 1 / 0
-    TcTrSeekAnswered = 9, // value: the answering address (host order)
-    TcTrForgotten = 10,   // discovery dropped the device's record
-};
 
 class pTcTransportObserver {
 public:
@@ -72,6 +61,11 @@ private:
     };
 
     void OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value) override;
+    // Under the lock: the entry follows the device; the transport event to
+    // raise, if any.
+    std::optional<eTcTransportEvent> Follow(eTcDeviceEvent event, uint32_t id, uint32_t value,
+                                            Entry& entry);
+    std::optional<eTcTransportEvent> FollowNetworkChange(uint32_t id, Entry& entry);
     void OnSessionLost(cTcGigESession& session) override;
     // Drops the entry of a device discovery forgot, unless a session holds it.
     void Forget(uint32_t id);
