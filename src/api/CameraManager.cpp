@@ -96,7 +96,7 @@ cTcCameraManager::tLinkTable& cTcCameraManager::LinkTable(eTcLinkEvent event)
 tTcStatus cTcCameraManager::RegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback,
                                                  void* context)
 {
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     try {
         LinkTable(event).emplace(callback, context); // keeps an existing context
     } catch (const std::bad_alloc&) {
@@ -115,11 +115,12 @@ bool cTcCameraManager::Delivering(TcLinkCallback callback) const
 
 tTcStatus cTcCameraManager::UnRegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback)
 {
-    std::unique_lock guard(tableMutex);
+    cTcWaitGuard guard(tableMutex);
     if (LinkTable(event).erase(callback) != 1)
         return TcErrNotFound;
     // After this returns the application may free what the callback uses.
-    deliveryEnded.wait(guard, [&] { return !Delivering(callback); });
+    while (Delivering(callback))
+        deliveryEnded.wait(guard);
     return 0;
 }
 
@@ -127,7 +128,7 @@ void cTcCameraManager::OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId)
 {
     tLinkTable copy;
     {
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         try {
             copy = LinkTable(event);
         } catch (const std::bad_alloc&) {
@@ -138,7 +139,7 @@ void cTcCameraManager::OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId)
     // callback may call any export and register or unregister.
     for (const auto& [callback, context] : copy) {
         {
-            std::lock_guard guard(tableMutex);
+            cTcGuard guard(tableMutex);
             tLinkTable& table = LinkTable(event);
             if (table.find(callback) == table.end())
                 continue; // unregistered meanwhile
@@ -146,7 +147,7 @@ void cTcCameraManager::OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId)
         }
         callback(context, TcInterfaceEthernet, event, uniqueId);
         {
-            std::lock_guard guard(tableMutex);
+            cTcGuard guard(tableMutex);
             auto self = std::find_if(deliveries.begin(), deliveries.end(),
                                      [delivered = callback](const Delivery& d) {
                                          return d.callback == delivered &&
@@ -163,7 +164,7 @@ void cTcCameraManager::OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId)
 tTcStatus cTcCameraManager::RegisterEventCallback(uint32_t uniqueId, hTcCamera handle,
                                                   TcCameraEventCallback callback, void* context)
 {
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     try {
         auto& registrations = eventCallbacks[uniqueId];
         for (EventRegistration& registration : registrations) {
@@ -182,7 +183,7 @@ tTcStatus cTcCameraManager::RegisterEventCallback(uint32_t uniqueId, hTcCamera h
 tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
                                                     TcCameraEventCallback callback)
 {
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     auto found = eventCallbacks.find(uniqueId);
     if (found == eventCallbacks.end())
         return TcErrNotFound;

@@ -74,8 +74,8 @@ private:
     };
 
     void OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId) override;
-    tLinkTable& LinkTable(eTcLinkEvent event);
-    bool Delivering(TcLinkCallback callback) const;
+    tLinkTable& LinkTable(eTcLinkEvent event) TC_REQUIRES(tableMutex);
+    bool Delivering(TcLinkCallback callback) const TC_REQUIRES(tableMutex);
 
     std::unique_ptr<cTcGigEBusManager> busManager;
     bool started = false;
@@ -83,9 +83,9 @@ private:
     // The callback tables; deliveries copy them and call without the lock.
     cTcMutex tableMutex{{"callback tables", eTcLockLevel::CallbackTables}};
     std::condition_variable_any deliveryEnded;
-    tLinkTable addCallbacks;
-    tLinkTable removeCallbacks;
-    tLinkTable loaderCallbacks;
-    std::vector<Delivery> deliveries;
-    std::map<uint32_t, std::vector<EventRegistration>> eventCallbacks;
+    tLinkTable addCallbacks TC_GUARDED_BY(tableMutex);
+    tLinkTable removeCallbacks TC_GUARDED_BY(tableMutex);
+    tLinkTable loaderCallbacks TC_GUARDED_BY(tableMutex);
+    std::vector<Delivery> deliveries TC_GUARDED_BY(tableMutex);
+    std::map<uint32_t, std::vector<EventRegistration>> eventCallbacks TC_GUARDED_BY(tableMutex);
 };

@@ -51,7 +51,6 @@ public:
     // Present and a read of the control privilege succeeds.
     bool CheckAlive();
     uint32_t AdapterIndex() const { return target.adapterIndex; }
-    const Target& DeviceTarget() const { return target; }
     uint32_t UniqueId() const { return gvcp::UniqueIdOf(target.device); }
 
     // Register and memory access: 8 when the device is not present (nothing

@@ -51,7 +51,7 @@ tTcStatus cTcGigEBusManager::Start(bool discovery)
 {
     stopping = false;
     {
-        std::lock_guard guard(seekMutex);
+        cTcGuard guard(seekMutex);
         seeksAborted = false;
     }
     notifier.reset(new (std::nothrow) cTcPnPNotifier(linkObserver));
@@ -67,7 +67,7 @@ tTcStatus cTcGigEBusManager::Start(bool discovery)
 
 void cTcGigEBusManager::AbortWaits()
 {
-    std::lock_guard guard(seekMutex);
+    cTcGuard guard(seekMutex);
     seeksAborted = true;
     seekChanged.notify_all();
 }
@@ -78,7 +78,7 @@ void cTcGigEBusManager::Stop()
     std::vector<uint32_t> open;
     {
         // Under the table lock, where descriptions start: none starts after.
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         stopping = true;
         for (const auto& [id, record] : cameras)
             if (record.camera)
@@ -93,7 +93,7 @@ void cTcGigEBusManager::Stop()
         notifier.reset();
     }
     transport.Stop();
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     cameras.clear();
 }
 
@@ -116,7 +116,7 @@ cTcGigEBusManager::CameraRecord* cTcGigEBusManager::Find(uint32_t id)
 
 bool cTcGigEBusManager::DescribedInfo(uint32_t id, sTcCameraInfo* info)
 {
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (!record || !record->described)
         return false;
@@ -163,20 +163,21 @@ tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
 {
     // A device not judged yet would be described from its announcement only.
     WaitForReachabilityVerdict(id);
-    std::unique_lock lock(tableMutex);
-    if (!Find(id) || !transport.IsPresent(id))
+    if (!transport.IsPresent(id))
         return TcErrNotFound;
     bool reachable = transport.Discoverer() && transport.Discoverer()->IsReachable(id);
     if (reachable) {
-        if (tTcStatus result = DescribeNow(lock, id); result != 0)
-            return result;
-    } else if (CameraRecord* record = Find(id); record && !record->described) {
-        if (tTcStatus result = FillFromAnnouncement(id, record->info); result != 0)
+        if (tTcStatus result = DescribeNow(id); result != 0)
             return result;
     }
+    cTcGuard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (!record)
         return TcErrNotFound;
+    if (!reachable && !record->described) {
+        if (tTcStatus result = FillFromAnnouncement(id, record->info); result != 0)
+            return result;
+    }
     info = record->info;
     return 0;
 }
@@ -187,24 +188,25 @@ void cTcGigEBusManager::WaitForReachabilityVerdict(uint32_t id)
         discoverer->WaitReachabilityKnown(id, kReachabilityWait);
 }
 
-tTcStatus cTcGigEBusManager::DescribeNow(std::unique_lock<cTcMutex>& lock, uint32_t id)
+tTcStatus cTcGigEBusManager::DescribeNow(uint32_t id)
 {
-    // Another thread may be at it already: its answer serves us too.
-    described.wait(lock, [&] {
+    {
+        cTcWaitGuard lock(tableMutex);
+        // Another thread may be at it already: its answer serves us too.
         CameraRecord* record = Find(id);
-        return !record || !record->describing;
-    });
-    CameraRecord* record = Find(id);
-    if (!record)
-        return TcErrNotFound;
-    if (record->described)
-        return 0;
-    record->describing = true;
-    lock.unlock();
+        while (record && record->describing) {
+            described.wait(lock);
+            record = Find(id);
+        }
+        if (!record)
+            return TcErrNotFound;
+        if (record->described)
+            return 0;
+        record->describing = true;
+    }
     sTcCameraInfo info{};
     tTcStatus result = FillFromDevice(id, info);
     CommitDescription(id, result, info);
-    lock.lock();
     return result;
 }
 
@@ -227,7 +229,7 @@ void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
 void cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info)
 {
     {
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         if (CameraRecord* record = Find(id)) {
             record->describing = false;
             if (result == 0) {
@@ -307,7 +309,7 @@ tTcStatus cTcGigEBusManager::OpenCamera(uint32_t id, pTcCamera*& camera)
     WaitForReachabilityVerdict(id);
     CameraRecord* record = nullptr;
     {
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         if (!transport.IsOpenable(id))
             return TcErrNotFound;
         record = Record(id);
@@ -328,7 +330,7 @@ tTcStatus cTcGigEBusManager::OpenCamera(uint32_t id, pTcCamera*& camera)
             transport.CloseSession(id);
         }
     }
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     record->busy = false;
     if (result == 0) {
         camera = created.get();
@@ -353,7 +355,7 @@ tTcStatus cTcGigEBusManager::CloseCamera(uint32_t id)
     CameraRecord* record = nullptr;
     std::unique_ptr<cTcGigECamera> closing;
     {
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         record = Find(id);
         if (!record || !record->camera || record->busy)
             return TcErrNotFound;
@@ -363,7 +365,7 @@ tTcStatus cTcGigEBusManager::CloseCamera(uint32_t id)
     closing->Locked([&](pTcCamera&) { return closing->IsOpen() ? closing->QueueClear() : 0; });
     closing.reset(); // before its session goes
     transport.CloseSession(id);
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     record->busy = false;
     return 0;
 }
@@ -407,20 +409,21 @@ tTcStatus cTcGigEBusManager::FindByAddress(uint32_t address, uint32_t& id)
     SeekWaiter waiter;
     waiter.address = host;
     {
-        std::lock_guard guard(seekMutex);
+        cTcGuard guard(seekMutex);
         if (seeksAborted)
             return TcErrTimeout;
         seekers.push_back(&waiter);
     }
     tTcStatus result = discoverer->Seek(address, true);
     {
-        std::unique_lock lock(seekMutex);
-        if (result == 0 &&
-            !seekChanged.wait_for(lock, std::chrono::milliseconds(kSeekLimit),
-                                  [&] { return waiter.found || seeksAborted; }))
-            result = TcErrTimeout;
+        cTcWaitGuard lock(seekMutex);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSeekLimit);
+        while (result == 0 && !waiter.found && !seeksAborted) {
+            if (seekChanged.wait_until(lock, until) == std::cv_status::timeout)
+                break;
+        }
         if (result == 0 && !waiter.found)
-            result = TcErrTimeout; // aborted
+            result = TcErrTimeout; // nobody answered, or the library stops
         seekers.remove(&waiter);
     }
     discoverer->Seek(address, false);
@@ -431,7 +434,7 @@ tTcStatus cTcGigEBusManager::FindByAddress(uint32_t address, uint32_t& id)
 
 void cTcGigEBusManager::SeekAnswered(uint32_t address, uint32_t id)
 {
-    std::lock_guard guard(seekMutex);
+    cTcGuard guard(seekMutex);
     bool any = false;
     for (SeekWaiter* waiter : seekers) {
         if (waiter->address == address && !waiter->found) {
@@ -448,7 +451,7 @@ void cTcGigEBusManager::SeekAnswered(uint32_t address, uint32_t id)
 
 void cTcGigEBusManager::NotifyAdd(uint32_t id)
 {
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (!record || record->announced || !record->described || !transport.IsListable(id))
         return;
@@ -458,7 +461,7 @@ void cTcGigEBusManager::NotifyAdd(uint32_t id)
 
 void cTcGigEBusManager::NotifyRemove(uint32_t id)
 {
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (!record || !record->announced)
         return;
@@ -480,7 +483,7 @@ void cTcGigEBusManager::Notify(eTcLinkEvent event, uint32_t id)
 void cTcGigEBusManager::RenameFromAnnouncement(uint32_t id)
 {
     gvcp::DiscoveryInfo announcement;
-    std::lock_guard guard(tableMutex);
+    cTcGuard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (record && transport.Discoverer() &&
         transport.Discoverer()->CopyAnnouncement(id, announcement) == 0)
@@ -492,13 +495,13 @@ void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint3
     switch (event) {
     case TcTrDetected: {
         // Described from its announcement until it can be asked itself.
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         if (CameraRecord* record = Record(id); record && !record->described)
             FillFromAnnouncement(id, record->info);
         break;
     }
     case TcTrPrivilegeChanged: {
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         if (CameraRecord* record = Record(id))
             record->info.PermittedAccess = value;
         break;
@@ -506,7 +509,7 @@ void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint3
     case TcTrLoader: {
         // Its identity is read through a loader channel; until then the
         // record says only what the announcement gave.
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         Record(id);
         break;
     }
@@ -517,7 +520,7 @@ void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint3
         if (value == 1) {
             // Described from the device itself now that it can be asked;
             // the add event follows the description.
-            std::lock_guard guard(tableMutex);
+            cTcGuard guard(tableMutex);
             if (CameraRecord* record = Record(id))
                 DescribeInBackground(id, *record);
         }
@@ -525,7 +528,7 @@ void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint3
     case TcTrForgotten: {
         // Records of devices nobody will miss go too, so that made-up ids
         // never fill the table.
-        std::lock_guard guard(tableMutex);
+        cTcGuard guard(tableMutex);
         CameraRecord* record = Find(id);
         if (record && !record->camera && !record->busy && !record->describing)
             cameras.erase(id);

@@ -76,17 +76,16 @@ private:
     };
 
     void OnTransportEvent(eTcTransportEvent event, uint32_t id, uint32_t value) override;
-    // Under the table lock.
-    CameraRecord* Record(uint32_t id);
-    CameraRecord* Find(uint32_t id);
+    CameraRecord* Record(uint32_t id) TC_REQUIRES(tableMutex);
+    CameraRecord* Find(uint32_t id) TC_REQUIRES(tableMutex);
     // Holding no lock: until pings have judged whether a device discovery
     // has just seen answers by unicast (at most kReachabilityWait).
     void WaitForReachabilityVerdict(uint32_t id);
     // Starts describing the camera from the device on a job thread.
-    void DescribeInBackground(uint32_t id, CameraRecord& record);
-    // Describes the camera from the device on the calling thread, with the
-    // table lock released while it talks to the device.
-    tTcStatus DescribeNow(std::unique_lock<cTcMutex>& lock, uint32_t id);
+    void DescribeInBackground(uint32_t id, CameraRecord& record) TC_REQUIRES(tableMutex);
+    // Describes the camera from the device on the calling thread (or waits
+    // for the description under way), holding no lock while it talks.
+    tTcStatus DescribeNow(uint32_t id) TC_EXCLUDES(tableMutex);
     void CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
     tTcStatus FillFromDevice(uint32_t id, sTcCameraInfo& info);
     tTcStatus FillFromAnnouncement(uint32_t id, sTcCameraInfo& info);
@@ -106,7 +105,7 @@ private:
     pTcLinkObserver* const linkObserver;
     cTcMutex tableMutex{{"bus table", eTcLockLevel::BusTable}};
     std::condition_variable_any described; // a description ended
-    std::map<uint32_t, CameraRecord> cameras;
+    std::map<uint32_t, CameraRecord> cameras TC_GUARDED_BY(tableMutex);
     cTcGigETransport transport{this};
     std::unique_ptr<cTcPnPNotifier> notifier;
     cTcJobThreads jobs;
@@ -114,6 +113,6 @@ private:
 
     cTcMutex seekMutex{{"bus seeks", eTcLockLevel::BusSeeks}};
     std::condition_variable_any seekChanged;
-    std::list<SeekWaiter*> seekers;
-    bool seeksAborted = false;
+    std::list<SeekWaiter*> seekers TC_GUARDED_BY(seekMutex);
+    bool seeksAborted TC_GUARDED_BY(seekMutex) = false;
 };
