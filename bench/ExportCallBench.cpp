@@ -53,7 +53,10 @@ void ThroughExport(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Baseline)->Name("AttrCall/Baseline");
-BENCHMARK(ThroughExport)->Name("AttrCall/ThroughExport")->Setup(OpenExported)->Teardown(CloseExported);
+BENCHMARK(ThroughExport)
+    ->Name("AttrCall/ThroughExport")
+    ->Setup(OpenExported)
+    ->Teardown(CloseExported);
 BENCHMARK(ThroughExport)
     ->Name("AttrCall/ThroughExport4Threads")
     ->Threads(4)

@@ -138,8 +138,7 @@ eTcError TcCameraEventCallbackRegister(hTcCamera camera, TcCameraEventCallback c
     // The callback table only after the camera lock is released: deliveries
     // take camera locks from inside callbacks.
     uint32_t uniqueId = hold.Camera().UniqueId();
-    return TcFold(
-        TcLibrary().Manager().RegisterEventCallback(uniqueId, camera, callback, context));
+    return TcFold(TcLibrary().Manager().RegisterEventCallback(uniqueId, camera, callback, context));
 }
 
 eTcError TcCameraEventCallbackUnRegister(hTcCamera camera, TcCameraEventCallback callback)

@@ -87,9 +87,12 @@ tTcStatus cTcCameraManager::CreateTemporarySession(uint32_t uniqueId,
 cTcCameraManager::tLinkTable& cTcCameraManager::LinkTable(eTcLinkEvent event)
 {
     switch (event) {
-    case TcLinkRemove: return removeCallbacks;
-    case TcLinkLoader: return loaderCallbacks;
-    default: return addCallbacks;
+    case TcLinkRemove:
+        return removeCallbacks;
+    case TcLinkLoader:
+        return loaderCallbacks;
+    default:
+        return addCallbacks;
     }
 }
 
@@ -148,11 +151,10 @@ void cTcCameraManager::OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId)
         callback(context, TcInterfaceEthernet, event, uniqueId);
         {
             cTcGuard guard(tableMutex);
-            auto self = std::find_if(deliveries.begin(), deliveries.end(),
-                                     [delivered = callback](const Delivery& d) {
-                                         return d.callback == delivered &&
-                                                d.thread == std::this_thread::get_id();
-                                     });
+            auto self = std::find_if(
+                deliveries.begin(), deliveries.end(), [delivered = callback](const Delivery& d) {
+                    return d.callback == delivered && d.thread == std::this_thread::get_id();
+                });
             deliveries.erase(self);
         }
         deliveryEnded.notify_all();
@@ -188,8 +190,9 @@ tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
     if (found == eventCallbacks.end())
         return TcErrNotFound;
     auto& registrations = found->second;
-    auto registration = std::find_if(registrations.begin(), registrations.end(),
-                                     [&](const EventRegistration& r) { return r.callback == callback; });
+    auto registration =
+        std::find_if(registrations.begin(), registrations.end(),
+                     [&](const EventRegistration& r) { return r.callback == callback; });
     if (registration != registrations.end())
         registrations.erase(registration);
     if (registrations.empty())

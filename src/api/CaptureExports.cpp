@@ -58,8 +58,8 @@ eTcError TcCaptureWaitForFrameDone(hTcCamera camera, sTcFrame* frame, uint32_t t
 
 eTcError TcCaptureAdjustPacketSize(hTcCamera camera, uint32_t maximumPacketSize)
 {
-    return TcCameraCall(
-        camera, [&](pTcCamera& held) { return held.AdjustPacketSize(maximumPacketSize); });
+    return TcCameraCall(camera,
+                        [&](pTcCamera& held) { return held.AdjustPacketSize(maximumPacketSize); });
 }
 
 } // extern "C"

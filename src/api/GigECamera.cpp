@@ -48,8 +48,8 @@ tTcStatus cTcGigECamera::OnSessionState(uint32_t state)
 
 // ---- Registers -------------------------------------------------------------
 
-tTcStatus cTcGigECamera::ReadRegisters(uint32_t count, const uint32_t* addresses,
-                                       uint32_t* values, uint32_t& done)
+tTcStatus cTcGigECamera::ReadRegisters(uint32_t count, const uint32_t* addresses, uint32_t* values,
+                                       uint32_t& done)
 {
     CheckLocked();
     return session.ReadRegisters(count, addresses, values, done);
@@ -117,16 +117,55 @@ bool cTcGigECamera::AttrExists(const char*)
     return !connected; // every name exists while the camera cannot be asked
 }
 
-tTcStatus cTcGigECamera::AttrInfo(const char*, sTcAttrInfo&) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrIsAvailable(const char*, bool&) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrIsValid(const char*, bool&) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrRangeEnum(const char*, std::string&) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrRangeUint32(const char*, uint32_t&, uint32_t&) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrRangeFloat32(const char*, float&, float&) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::CommandRun(const char*) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrEnumGet(const char*, std::string&) { return UnknownAttribute(false); }
-tTcStatus cTcGigECamera::AttrEnumSet(const char*, const char*) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrUint32Get(const char*, uint32_t&) { return UnknownAttribute(false); }
-tTcStatus cTcGigECamera::AttrUint32Set(const char*, uint32_t) { return UnknownAttribute(true); }
-tTcStatus cTcGigECamera::AttrFloat32Get(const char*, float&) { return UnknownAttribute(false); }
-tTcStatus cTcGigECamera::AttrFloat32Set(const char*, float) { return UnknownAttribute(true); }
+tTcStatus cTcGigECamera::AttrInfo(const char*, sTcAttrInfo&)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrIsAvailable(const char*, bool&)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrIsValid(const char*, bool&)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrRangeEnum(const char*, std::string&)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrRangeUint32(const char*, uint32_t&, uint32_t&)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrRangeFloat32(const char*, float&, float&)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::CommandRun(const char*)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrEnumGet(const char*, std::string&)
+{
+    return UnknownAttribute(false);
+}
+tTcStatus cTcGigECamera::AttrEnumSet(const char*, const char*)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrUint32Get(const char*, uint32_t&)
+{
+    return UnknownAttribute(false);
+}
+tTcStatus cTcGigECamera::AttrUint32Set(const char*, uint32_t)
+{
+    return UnknownAttribute(true);
+}
+tTcStatus cTcGigECamera::AttrFloat32Get(const char*, float&)
+{
+    return UnknownAttribute(false);
+}
+tTcStatus cTcGigECamera::AttrFloat32Set(const char*, float)
+{
+    return UnknownAttribute(true);
+}

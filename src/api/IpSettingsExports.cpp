@@ -84,10 +84,13 @@ eTcError TcCameraIpSettingsGet(uint32_t uniqueId, sTcIpSettings* settings)
 {
     return TcManagerCall({settings}, [&](cTcCameraManager& manager) -> tTcStatus {
         *settings = sTcIpSettings{};
-        auto read = [&](cTcGigECamera& camera) { return camera.Session().IpSettingsGet(*settings); };
+        auto read = [&](cTcGigECamera& camera) {
+            return camera.Session().IpSettingsGet(*settings);
+        };
         tTcStatus result = 0;
         if (!OnOpenCamera(uniqueId, result, read))
-            result = OnTemporaryCamera(manager, uniqueId, kTcAccessBare | kTcAccessNoCatalogue, read);
+            result =
+                OnTemporaryCamera(manager, uniqueId, kTcAccessBare | kTcAccessNoCatalogue, read);
         return result;
     });
 }

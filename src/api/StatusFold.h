@@ -16,4 +16,3 @@ inline bool TcAllPresent(std::initializer_list<const void*> pointers)
             return false;
     return true;
 }
-

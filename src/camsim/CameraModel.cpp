@@ -36,7 +36,8 @@ constexpr TriggerBlock kTriggerBlocks[] = {
 };
 } // namespace
 
-CameraModel::CameraModel(const Profile& profile, const Identity& identity) : profile_(profile), identity_(identity)
+CameraModel::CameraModel(const Profile& profile, const Identity& identity)
+    : profile_(profile), identity_(identity)
 {
     populate();
 }
@@ -61,7 +62,8 @@ void CameraModel::populate()
     r.defineText(reg::kDeviceVersion, 32, "camsim 1.0");
     r.defineText(reg::kMakerInfo, 48, "profile " + p.name);
     char serial[17];
-    std::snprintf(serial, sizeof serial, "%02d-%04u%c-%05u", 2, p.partNumber, 'A', identity_.serialNumber);
+    std::snprintf(serial, sizeof serial, "%02d-%04u%c-%05u", 2, p.partNumber, 'A',
+                  identity_.serialNumber);
     r.defineText(reg::kSerialText, 16, serial);
     r.defineText(reg::kUserName, 16, identity_.userName, kReadWrite);
     r.define(reg::kInterfaces, 1, kRead);
@@ -153,7 +155,7 @@ void CameraModel::populate()
         for (const auto& b : kTriggerBlocks) {
             if (((p.acqInquiry >> b.inquiryBit) & 1) == 0)
                 continue;
-            r.define(b.base, 0x3, kRead);        // event and delay offered
+            r.define(b.base, 0x3, kRead);         // event and delay offered
             r.define(b.base + 0x08, 0x7F, kRead); // sources
             r.define(b.base + 0x10, b.defaultMode);
             r.define(b.base + 0x14, 0x1F, kRead);
@@ -166,23 +168,24 @@ void CameraModel::populate()
     r.define(reg::kControlsInquiry, 0x0B | (p.sensorType == 1 ? 0x04u : 0u), kRead);
     r.define(reg::kControlsInvalid, 0, kRead);
     const std::pair<std::uint32_t, std::uint32_t> controls[] = {
-        {0x14100, 0x6}, {0x14104, 1},     {0x14108, 10},   {0x1410C, 1'000'000}, {0x14110, 10'000},
-        {0x14114, 0x3}, {0x14118, 0},     {0x1411C, 10},   {0x14120, 100'000},   {0x14124, 50},
-        {0x14128, 50},  {0x1412C, 0},     {0x14130, 5},    {0x14134, 0},         {0x14140, 0x6},
-        {0x14144, 1},   {0x14148, 0},     {0x1414C, 24},   {0x14150, 0},         {0x14154, 0},
-        {0x14158, 24},  {0x1415C, 50},    {0x14160, 50},   {0x14164, 0},         {0x14168, 5},
-        {0x1416C, 0},   {0x141C0, 0x3},   {0x141C4, 1},    {0x141C8, 0},         {0x141CC, 255},
+        {0x14100, 0x6}, {0x14104, 1},   {0x14108, 10}, {0x1410C, 1'000'000}, {0x14110, 10'000},
+        {0x14114, 0x3}, {0x14118, 0},   {0x1411C, 10}, {0x14120, 100'000},   {0x14124, 50},
+        {0x14128, 50},  {0x1412C, 0},   {0x14130, 5},  {0x14134, 0},         {0x14140, 0x6},
+        {0x14144, 1},   {0x14148, 0},   {0x1414C, 24}, {0x14150, 0},         {0x14154, 0},
+        {0x14158, 24},  {0x1415C, 50},  {0x14160, 50}, {0x14164, 0},         {0x14168, 5},
+        {0x1416C, 0},   {0x141C0, 0x3}, {0x141C4, 1},  {0x141C8, 0},         {0x141CC, 255},
         {0x141D0, 8},
     };
     for (const auto& [a, v] : controls)
-        r.define(a, v, (a == 0x14100 || a == 0x14108 || a == 0x1410C || a == 0x14114 || a == 0x14140 ||
-                        a == 0x14148 || a == 0x1414C || a == 0x141C0 || a == 0x141C8 || a == 0x141CC)
-                           ? kRead
-                           : kReadWrite);
+        r.define(a, v,
+                 (a == 0x14100 || a == 0x14108 || a == 0x1410C || a == 0x14114 || a == 0x14140 ||
+                  a == 0x14148 || a == 0x1414C || a == 0x141C0 || a == 0x141C8 || a == 0x141CC)
+                     ? kRead
+                     : kReadWrite);
     if (p.sensorType == 1) {
         const std::pair<std::uint32_t, std::uint32_t> balance[] = {
-            {0x14184, 1},   {0x14190, 100}, {0x14194, 100}, {0x1419C, 0},
-            {0x141A0, 50},  {0x141A8, 5},   {0x141AC, 0},
+            {0x14184, 1},  {0x14190, 100}, {0x14194, 100}, {0x1419C, 0},
+            {0x141A0, 50}, {0x141A8, 5},   {0x141AC, 0},
         };
         r.define(0x14180, 0x6, kRead);
         r.define(0x14188, 80, kRead);
@@ -221,8 +224,8 @@ void CameraModel::populate()
 
 // --- dispatch -------------------------------------------------------------
 
-void CameraModel::handle(const std::uint8_t* data, std::size_t size, const Peer& from, std::uint64_t nowMs,
-                         std::vector<Datagram>& out)
+void CameraModel::handle(const std::uint8_t* data, std::size_t size, const Peer& from,
+                         std::uint64_t nowMs, std::vector<Datagram>& out)
 {
     CommandView cmd;
     if (!decodeCommand(data, size, cmd))
@@ -242,16 +245,29 @@ void CameraModel::handle(const std::uint8_t* data, std::size_t size, const Peer&
             hooks_->onResend(request);
         return;
     }
-    case gvcp::kReadRegCmd: handleReadReg(cmd, from, out); return;
-    case gvcp::kWriteRegCmd: handleWriteReg(cmd, from, out); return;
-    case gvcp::kReadMemCmd: handleReadMem(cmd, from, out); return;
-    case gvcp::kWriteMemCmd: handleWriteMem(cmd, from, out); return;
+    case gvcp::kReadRegCmd:
+        handleReadReg(cmd, from, out);
+        return;
+    case gvcp::kWriteRegCmd:
+        handleWriteReg(cmd, from, out);
+        return;
+    case gvcp::kReadMemCmd:
+        handleReadMem(cmd, from, out);
+        return;
+    case gvcp::kWriteMemCmd:
+        handleWriteMem(cmd, from, out);
+        return;
     case gvcp::kIpConfigReadCmd:
-    case gvcp::kIpConfigWriteCmd: handleIpConfig(cmd, from, out); return;
+    case gvcp::kIpConfigWriteCmd:
+        handleIpConfig(cmd, from, out);
+        return;
     case gvcp::kMakerDataCmd:
-    case gvcp::kMakerCmd: handleMaker(cmd, from, out); return;
+    case gvcp::kMakerCmd:
+        handleMaker(cmd, from, out);
+        return;
     default:
-        reply(cmd, from, gvcp::kNotImplemented, static_cast<std::uint16_t>(cmd.command + 1), nullptr, 0, out);
+        reply(cmd, from, gvcp::kNotImplemented, static_cast<std::uint16_t>(cmd.command + 1),
+              nullptr, 0, out);
         return;
     }
 }
@@ -266,25 +282,29 @@ void CameraModel::tick(std::uint64_t nowMs)
         releaseControl();
 }
 
-void CameraModel::reply(const CommandView& cmd, const Peer& from, std::uint16_t status, std::uint16_t answer,
-                        const std::uint8_t* payload, std::size_t length, std::vector<Datagram>& out) const
+void CameraModel::reply(const CommandView& cmd, const Peer& from, std::uint16_t status,
+                        std::uint16_t answer, const std::uint8_t* payload, std::size_t length,
+                        std::vector<Datagram>& out) const
 {
     const bool loaderUnicast = (cmd.flags & gvcp::kFlagUnicastLoader) != 0;
     if ((cmd.flags & gvcp::kFlagAckRequired) == 0 && !loaderUnicast)
         return;
     Datagram d;
     d.bytes.resize(gvcp::kHeaderSize + length);
-    d.bytes.resize(encodeAck(d.bytes.data(), d.bytes.size(), status, answer, cmd.requestId, payload, length));
+    d.bytes.resize(
+        encodeAck(d.bytes.data(), d.bytes.size(), status, answer, cmd.requestId, payload, length));
     d.to = from;
     // A host we cannot reach by unicast still hears a broadcast; a loader
     // answers by broadcast unless asked for unicast.
-    d.broadcast = profile_.loader ? !loaderUnicast : !sameSubnet(from.ip, identity_.ip, identity_.netmask);
+    d.broadcast =
+        profile_.loader ? !loaderUnicast : !sameSubnet(from.ip, identity_.ip, identity_.netmask);
     out.push_back(std::move(d));
 }
 
 // --- commands ---------------------------------------------------------------
 
-void CameraModel::handleDiscovery(const CommandView& cmd, const Peer& from, std::vector<Datagram>& out)
+void CameraModel::handleDiscovery(const CommandView& cmd, const Peer& from,
+                                  std::vector<Datagram>& out)
 {
     std::uint8_t payload[gvcp::kDiscoveryPayload];
     encodeDiscovery(discoveryInfo(), payload);
@@ -294,7 +314,8 @@ void CameraModel::handleDiscovery(const CommandView& cmd, const Peer& from, std:
         out.back().broadcast = false; // not allowed: try unicast, which will not get through
 }
 
-void CameraModel::handleReadReg(const CommandView& cmd, const Peer& from, std::vector<Datagram>& out)
+void CameraModel::handleReadReg(const CommandView& cmd, const Peer& from,
+                                std::vector<Datagram>& out)
 {
     if (cmd.length == 0 || cmd.length % 4 != 0 || cmd.length > gvcp::kMaxPayload) {
         reply(cmd, from, gvcp::kInvalidParameter, gvcp::kReadRegAck, nullptr, 0, out);
@@ -315,7 +336,8 @@ void CameraModel::handleReadReg(const CommandView& cmd, const Peer& from, std::v
     reply(cmd, from, status, gvcp::kReadRegAck, values, n, out);
 }
 
-void CameraModel::handleWriteReg(const CommandView& cmd, const Peer& from, std::vector<Datagram>& out)
+void CameraModel::handleWriteReg(const CommandView& cmd, const Peer& from,
+                                 std::vector<Datagram>& out)
 {
     std::uint8_t answer[4] = {0, 0, 0, 0};
     if (cmd.length == 0 || cmd.length % 8 != 0 || cmd.length > gvcp::kMaxPayload) {
@@ -335,7 +357,8 @@ void CameraModel::handleWriteReg(const CommandView& cmd, const Peer& from, std::
     reply(cmd, from, status, gvcp::kWriteRegAck, answer, 4, out);
 }
 
-void CameraModel::handleReadMem(const CommandView& cmd, const Peer& from, std::vector<Datagram>& out)
+void CameraModel::handleReadMem(const CommandView& cmd, const Peer& from,
+                                std::vector<Datagram>& out)
 {
     if (cmd.length < 8) {
         reply(cmd, from, gvcp::kInvalidParameter, gvcp::kReadMemAck, nullptr, 0, out);
@@ -362,7 +385,8 @@ void CameraModel::handleReadMem(const CommandView& cmd, const Peer& from, std::v
     reply(cmd, from, status, gvcp::kReadMemAck, data, 4u + count, out);
 }
 
-void CameraModel::handleWriteMem(const CommandView& cmd, const Peer& from, std::vector<Datagram>& out)
+void CameraModel::handleWriteMem(const CommandView& cmd, const Peer& from,
+                                 std::vector<Datagram>& out)
 {
     std::uint8_t answer[4] = {0, 0, 0, 0};
     if (cmd.length < 8 || cmd.length - 4 > gvcp::kMaxMemBytes) {
@@ -386,7 +410,8 @@ void CameraModel::handleWriteMem(const CommandView& cmd, const Peer& from, std::
             status = gvcp::kAccessDenied;
     }
     for (std::size_t i = 0; status == gvcp::kSuccess && i < count; i += 4) {
-        status = applyWrite(static_cast<std::uint32_t>(address + i), getBe32(cmd.payload + 4 + i), from);
+        status =
+            applyWrite(static_cast<std::uint32_t>(address + i), getBe32(cmd.payload + 4 + i), from);
         if (status == gvcp::kSuccess)
             done += 4;
     }
@@ -394,10 +419,12 @@ void CameraModel::handleWriteMem(const CommandView& cmd, const Peer& from, std::
     reply(cmd, from, status, gvcp::kWriteMemAck, answer, 4, out);
 }
 
-void CameraModel::handleIpConfig(const CommandView& cmd, const Peer& from, std::vector<Datagram>& out)
+void CameraModel::handleIpConfig(const CommandView& cmd, const Peer& from,
+                                 std::vector<Datagram>& out)
 {
     IpBlock request;
-    if (profile_.loader || !decodeIpBlock(cmd.payload, cmd.length, request) || !(request.mac == identity_.mac))
+    if (profile_.loader || !decodeIpBlock(cmd.payload, cmd.length, request) ||
+        !(request.mac == identity_.mac))
         return; // addressed to another camera
     if (cmd.command == gvcp::kIpConfigWriteCmd) {
         regs_.set(reg::kIpCurrent, request.flags);
@@ -422,7 +449,8 @@ void CameraModel::handleIpConfig(const CommandView& cmd, const Peer& from, std::
     }
     std::uint8_t payload[gvcp::kIpBlockSize];
     encodeIpBlock(block, payload);
-    const auto answer = cmd.command == gvcp::kIpConfigReadCmd ? gvcp::kIpConfigReadAck : gvcp::kIpConfigWriteAck;
+    const auto answer =
+        cmd.command == gvcp::kIpConfigReadCmd ? gvcp::kIpConfigReadAck : gvcp::kIpConfigWriteAck;
     reply(cmd, from, gvcp::kSuccess, answer, payload, sizeof payload, out);
     // The answer leaves from the old address; the new one applies after it.
     if (cmd.command == gvcp::kIpConfigWriteCmd && request.address != 0) {
@@ -474,8 +502,8 @@ Datagram CameraModel::loaderAnnouncement(bool unicastAnswers)
     d.bytes.resize(gvcp::kHeaderSize + sizeof payload);
     const std::uint8_t flags = unicastAnswers ? 0 : gvcp::kFlagAllowBroadcast;
     announceId_ = static_cast<std::uint16_t>(announceId_ == 0xFFFF ? 1 : announceId_ + 1);
-    encodeCommand(d.bytes.data(), d.bytes.size(), flags, gvcp::kLoaderAnnounce, announceId_, payload,
-                  sizeof payload);
+    encodeCommand(d.bytes.data(), d.bytes.size(), flags, gvcp::kLoaderAnnounce, announceId_,
+                  payload, sizeof payload);
     d.to = Peer{0xFFFFFFFFu, kGvcpPort};
     d.broadcast = true;
     return d;
@@ -493,7 +521,8 @@ std::uint16_t CameraModel::readRegister(std::uint32_t address, std::uint32_t& va
     return gvcp::kSuccess;
 }
 
-std::uint16_t CameraModel::writeRegister(std::uint32_t address, std::uint32_t value, const Peer& from)
+std::uint16_t CameraModel::writeRegister(std::uint32_t address, std::uint32_t value,
+                                         const Peer& from)
 {
     if (address % 4 != 0)
         return gvcp::kBadAlignment;
@@ -527,7 +556,8 @@ std::uint16_t CameraModel::writePrivilege(std::uint32_t value, const Peer& from)
 std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value, const Peer& from)
 {
     switch (address) {
-    case reg::kPrivilege: return writePrivilege(value, from);
+    case reg::kPrivilege:
+        return writePrivilege(value, from);
     case reg::kHeartbeatTimeout:
         if (value < 100)
             return gvcp::kInvalidParameter;
@@ -552,8 +582,10 @@ std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value
     case reg::kRegionX:
     case reg::kRegionY:
     case reg::kBinningX:
-    case reg::kBinningY: return writeGeometry(address, value);
-    case reg::kAcqCommand: return writeAcquisition(value);
+    case reg::kBinningY:
+        return writeGeometry(address, value);
+    case reg::kAcqCommand:
+        return writeAcquisition(value);
     case reg::kAcqMode:
         if (value > 31 || ((regs_.get(reg::kAcqModeInquiry) >> value) & 1) == 0)
             return gvcp::kInvalidParameter;
@@ -572,8 +604,11 @@ std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value
         if (value >= regs_.get(reg::kConfigCount))
             return gvcp::kInvalidParameter;
         break;
-    case reg::kEventsEnable: value &= regs_.get(reg::kEventsInquiry); break;
-    default: break;
+    case reg::kEventsEnable:
+        value &= regs_.get(reg::kEventsInquiry);
+        break;
+    default:
+        break;
     }
     regs_.set(address, value);
     return gvcp::kSuccess;
@@ -590,16 +625,26 @@ std::uint16_t CameraModel::writeGeometry(std::uint32_t address, std::uint32_t va
         ok = formatOffered(value, regs_.get(reg::kPixelInquiryA), regs_.get(reg::kPixelInquiryB),
                            profile_.bitDepth);
         break;
-    case reg::kWidth: ok = value >= 1 && value <= maxW; break;
-    case reg::kHeight: ok = value >= 1 && value <= maxH; break;
-    case reg::kRegionX: ok = value < maxW; break;
-    case reg::kRegionY: ok = value < maxH; break;
+    case reg::kWidth:
+        ok = value >= 1 && value <= maxW;
+        break;
+    case reg::kHeight:
+        ok = value >= 1 && value <= maxH;
+        break;
+    case reg::kRegionX:
+        ok = value < maxW;
+        break;
+    case reg::kRegionY:
+        ok = value < maxH;
+        break;
     case reg::kBinningX:
     case reg::kBinningY:
-        ok = profile_.binningInquiry != 0 ? value < 32 && ((profile_.binningInquiry >> value) & 1) != 0
-                                          : value <= profile_.binningMax;
+        ok = profile_.binningInquiry != 0
+                 ? value < 32 && ((profile_.binningInquiry >> value) & 1) != 0
+                 : value <= profile_.binningMax;
         break;
-    default: break;
+    default:
+        break;
     }
     if (!ok)
         return gvcp::kInvalidParameter;
@@ -613,7 +658,9 @@ std::uint16_t CameraModel::writeAcquisition(std::uint32_t value)
 {
     if (value == 1) {
         const std::uint32_t mode = regs_.get(reg::kAcqMode);
-        framesLeft_ = mode == 2 ? 1 : mode == 3 ? std::max<std::uint32_t>(1, regs_.get(reg::kAcqFrameCount)) : 0;
+        framesLeft_ = mode == 2   ? 1
+                      : mode == 3 ? std::max<std::uint32_t>(1, regs_.get(reg::kAcqFrameCount))
+                                  : 0;
         if (!acquiring_) {
             acquiring_ = true;
             if (hooks_ != nullptr)
@@ -657,7 +704,8 @@ void CameraModel::updateFrameBytes()
     const Geometry g = geometry();
     const PixelFormatInfo* info = findPixelFormat(g.pixelFormat);
     const std::uint64_t bytes = info == nullptr ? 0 : frameBytes(*info, g.width, g.height);
-    regs_.set(reg::kFrameBytes, static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)));
+    regs_.set(reg::kFrameBytes,
+              static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)));
 }
 
 // --- state for the stream and message channels ------------------------------
@@ -704,7 +752,8 @@ bool CameraModel::softwareTriggered() const
 
 bool CameraModel::takeTrigger()
 {
-    const std::uint32_t address = profile_.singleTrigger ? reg::kSoftwareTrigger : reg::kTriggerRequest;
+    const std::uint32_t address =
+        profile_.singleTrigger ? reg::kSoftwareTrigger : reg::kTriggerRequest;
     const std::uint32_t value = regs_.get(address);
     if ((value & 1) == 0)
         return false;
@@ -725,7 +774,8 @@ bool CameraModel::eventEnabled(unsigned bit) const
 
 Peer CameraModel::messageChannel() const
 {
-    return Peer{regs_.get(reg::kMessageDestination), static_cast<std::uint16_t>(regs_.get(reg::kMessagePort))};
+    return Peer{regs_.get(reg::kMessageDestination),
+                static_cast<std::uint16_t>(regs_.get(reg::kMessagePort))};
 }
 
 std::uint32_t CameraModel::messageTimeoutMs() const

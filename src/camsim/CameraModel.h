@@ -36,7 +36,10 @@ public:
     virtual void onAcquisition(bool /*running*/) {}
     virtual void onTrigger() {}
     // A new address, to be applied once the answers of this call are sent.
-    virtual void onAddressChange(std::uint32_t /*ip*/, std::uint32_t /*mask*/, std::uint32_t /*gateway*/) {}
+    virtual void onAddressChange(std::uint32_t /*ip*/, std::uint32_t /*mask*/,
+                                 std::uint32_t /*gateway*/)
+    {
+    }
 };
 
 struct Identity {

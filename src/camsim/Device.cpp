@@ -52,9 +52,8 @@ int udpSocket(const std::string& interface, std::uint16_t port, std::string& err
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     // Bound to the interface: broadcasts reach us and leave through it even
     // without a route.
-    if (!interface.empty() &&
-        ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, interface.c_str(),
-                     static_cast<socklen_t>(interface.size())) != 0) {
+    if (!interface.empty() && ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, interface.c_str(),
+                                           static_cast<socklen_t>(interface.size())) != 0) {
         error = "bind to " + interface + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
@@ -70,8 +69,9 @@ int udpSocket(const std::string& interface, std::uint16_t port, std::string& err
 
 std::uint64_t steadyMs(std::chrono::steady_clock::time_point epoch)
 {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch).count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - epoch)
+                                          .count());
 }
 
 bool chance(double ratio)
@@ -83,7 +83,9 @@ bool chance(double ratio)
 }
 } // namespace
 
-Device::Device(DeviceConfig config) : config_(std::move(config)) {}
+Device::Device(DeviceConfig config) : config_(std::move(config))
+{
+}
 
 Device::~Device()
 {
@@ -103,8 +105,10 @@ bool Device::readInterface(std::string& error)
         if (i->ifa_addr == nullptr || config_.interface != i->ifa_name)
             continue;
         if (i->ifa_addr->sa_family == AF_INET && !haveIp) {
-            identity_.ip = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-            identity_.netmask = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
+            identity_.ip =
+                ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+            identity_.netmask =
+                ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
             haveIp = true;
         } else if (i->ifa_addr->sa_family == AF_PACKET) {
             const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
@@ -122,7 +126,8 @@ bool Device::readInterface(std::string& error)
     if (config_.mac == MacAddress{}) {
         // Keep the interface's low bytes under the maker's prefix.
         identity_.mac = hw;
-        if (!haveHw || hw.bytes[0] != kMacPrefix[0] || hw.bytes[1] != kMacPrefix[1] || hw.bytes[2] != kMacPrefix[2])
+        if (!haveHw || hw.bytes[0] != kMacPrefix[0] || hw.bytes[1] != kMacPrefix[1] ||
+            hw.bytes[2] != kMacPrefix[2])
             std::copy(std::begin(kMacPrefix), std::end(kMacPrefix), identity_.mac.bytes.begin());
     } else {
         identity_.mac = config_.mac;
@@ -145,7 +150,8 @@ bool Device::openSockets(std::string& error)
     const int pmtu = IP_PMTUDISC_DO;
     ::setsockopt(streamSocket_, IPPROTO_IP, IP_MTU_DISCOVER, &pmtu, sizeof pmtu);
     const int sendBuffer = 8 << 20;
-    if (::setsockopt(streamSocket_, SOL_SOCKET, SO_SNDBUFFORCE, &sendBuffer, sizeof sendBuffer) != 0)
+    if (::setsockopt(streamSocket_, SOL_SOCKET, SO_SNDBUFFORCE, &sendBuffer, sizeof sendBuffer) !=
+        0)
         ::setsockopt(streamSocket_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     // The stream thread blocks on a full send buffer instead of losing packets.
     ::fcntl(streamSocket_, F_SETFL, ::fcntl(streamSocket_, F_GETFL) & ~O_NONBLOCK);
@@ -265,7 +271,8 @@ void Device::queueEvent(unsigned bit, std::uint16_t blockId)
 {
     if (!model_->eventEnabled(bit) || events_.size() >= 256)
         return;
-    events_.push_back(EventEntry{static_cast<std::uint16_t>(kEventBase + bit), 0, blockId, ticksNow()});
+    events_.push_back(
+        EventEntry{static_cast<std::uint16_t>(kEventBase + bit), 0, blockId, ticksNow()});
     if (wakeFd_ >= 0) {
         const std::uint64_t one = 1;
         (void)!::write(wakeFd_, &one, sizeof one);
@@ -274,8 +281,9 @@ void Device::queueEvent(unsigned bit, std::uint16_t blockId)
 
 std::uint64_t Device::ticksNow() const
 {
-    const auto ns = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch_).count());
+    const auto ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   std::chrono::steady_clock::now() - epoch_)
+                                                   .count());
     const std::uint64_t f = model_->tickFrequency();
     return ns / 1'000'000'000 * f + ns % 1'000'000'000 * f / 1'000'000'000;
 }
@@ -285,7 +293,8 @@ std::uint64_t Device::ticksNow() const
 void Device::controlLoop()
 {
     while (!stopping_) {
-        std::vector<pollfd> fds = {{gvcpSocket_, POLLIN, 0}, {messageSocket_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        std::vector<pollfd> fds = {
+            {gvcpSocket_, POLLIN, 0}, {messageSocket_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         if (controlListen_ >= 0)
             fds.push_back({controlListen_, POLLIN, 0});
         for (int fd : controlClients_)
@@ -336,8 +345,8 @@ void Device::receiveGvcp(std::uint64_t now)
     for (;;) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(gvcpSocket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                                     &fromLength);
+        const ssize_t n = ::recvfrom(gvcpSocket_, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0)
             return;
         std::vector<Datagram> out;
@@ -372,7 +381,8 @@ void Device::receiveGvcp(std::uint64_t now)
 void Device::sendDatagram(const Datagram& d)
 {
     const sockaddr_in to = makeAddress(d.broadcast ? INADDR_BROADCAST : d.to.ip, d.to.port);
-    ::sendto(gvcpSocket_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ::sendto(gvcpSocket_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+             sizeof to);
 }
 
 void Device::applyAddress(std::uint32_t ip, std::uint32_t mask)
@@ -438,11 +448,12 @@ void Device::serviceEvents(std::uint64_t now)
         events_.pop_front();
         ++count;
     }
-    eventRequestId_ = static_cast<std::uint16_t>(eventRequestId_ == 0xFFFF ? 1 : eventRequestId_ + 1);
+    eventRequestId_ =
+        static_cast<std::uint16_t>(eventRequestId_ == 0xFFFF ? 1 : eventRequestId_ + 1);
     eventPacket_.resize(gvcp::kHeaderSize + sizeof payload);
-    eventPacket_.resize(encodeCommand(eventPacket_.data(), eventPacket_.size(), gvcp::kFlagAckRequired,
-                                      gvcp::kEventCmd, eventRequestId_, payload,
-                                      count * gvcp::kEventEntrySize));
+    eventPacket_.resize(encodeCommand(eventPacket_.data(), eventPacket_.size(),
+                                      gvcp::kFlagAckRequired, gvcp::kEventCmd, eventRequestId_,
+                                      payload, count * gvcp::kEventEntrySize));
     eventDestination_ = channel;
     eventTriesLeft_ = model_->messageRetries() + 1;
     eventRetryAt_ = 0; // send now
@@ -497,7 +508,8 @@ std::string Device::control(const std::string& line)
         std::string ipText, maskText, gatewayText;
         in >> ipText >> maskText >> gatewayText;
         std::uint32_t ip = 0, mask = 0, gateway = 0;
-        if (!parseIp(ipText, ip) || !parseIp(maskText, mask) || (!gatewayText.empty() && !parseIp(gatewayText, gateway)))
+        if (!parseIp(ipText, ip) || !parseIp(maskText, mask) ||
+            (!gatewayText.empty() && !parseIp(gatewayText, gateway)))
             return "error usage: ip ADDRESS NETMASK [GATEWAY]";
         model_->setAddress(ip, mask, gateway);
         applyAddress(ip, mask);
@@ -544,7 +556,8 @@ void Device::streamLoop()
     Clock::time_point nextFrame = Clock::now();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        const bool freeRunning = model_->acquiring() && model_->stream().enabled() && !model_->softwareTriggered();
+        const bool freeRunning =
+            model_->acquiring() && model_->stream().enabled() && !model_->softwareTriggered();
         if (acquisitionStarted_) {
             acquisitionStarted_ = false;
             nextFrame = Clock::now();
@@ -626,8 +639,9 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
     const Geometry& g = block.geometry;
     if (!chance(faults.dropLeaders)) {
         std::vector<std::uint8_t> leader(gvsp::kHeaderSize + gvsp::kLeaderPayload);
-        gvsp::writeLeader(leader.data(), block.id,
-                          gvsp::Leader{block.timestamp, g.pixelFormat, g.width, g.height, g.offsetX, g.offsetY});
+        gvsp::writeLeader(
+            leader.data(), block.id,
+            gvsp::Leader{block.timestamp, g.pixelFormat, g.width, g.height, g.offsetX, g.offsetY});
         add(std::move(leader), nullptr, 0);
     }
     for (std::size_t i = 0; i < dataPackets; ++i) {
@@ -637,11 +651,13 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
         std::vector<std::uint8_t> header(gvsp::kHeaderSize);
         gvsp::writeHeader(header.data(), 0, block.id, gvsp::kData, id);
         const std::size_t offset = i * perPacket;
-        add(std::move(header), block.data.data() + offset, std::min(perPacket, block.data.size() - offset));
+        add(std::move(header), block.data.data() + offset,
+            std::min(perPacket, block.data.size() - offset));
     }
     if (!chance(faults.dropTrailers)) {
         std::vector<std::uint8_t> trailer(gvsp::kHeaderSize + gvsp::kTrailerPayload);
-        gvsp::writeTrailer(trailer.data(), block.id, static_cast<std::uint32_t>(dataPackets + 1), g.height);
+        gvsp::writeTrailer(trailer.data(), block.id, static_cast<std::uint32_t>(dataPackets + 1),
+                           g.height);
         add(std::move(trailer), nullptr, 0);
     }
     for (std::size_t i = 0; i + 1 < headers.size(); ++i) {
@@ -660,7 +676,8 @@ void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
     if (request.channel != 0 || block.id != request.blockId || block.data.empty())
         return; // too old: the collector gives the frame up
     const std::size_t perPacket = gvsp::dataPerPacket(block.packetSize);
-    const auto dataPackets = static_cast<std::uint32_t>((block.data.size() + perPacket - 1) / perPacket);
+    const auto dataPackets =
+        static_cast<std::uint32_t>((block.data.size() + perPacket - 1) / perPacket);
     const std::uint32_t last = std::min(request.lastPacket, dataPackets + 1);
     std::vector<std::vector<std::uint8_t>> headers;
     std::vector<std::pair<const std::uint8_t*, std::size_t>> payloads;
@@ -669,7 +686,8 @@ void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
             std::vector<std::uint8_t> leader(gvsp::kHeaderSize + gvsp::kLeaderPayload);
             const Geometry& g = block.geometry;
             gvsp::writeLeader(leader.data(), block.id,
-                              gvsp::Leader{block.timestamp, g.pixelFormat, g.width, g.height, g.offsetX, g.offsetY});
+                              gvsp::Leader{block.timestamp, g.pixelFormat, g.width, g.height,
+                                           g.offsetX, g.offsetY});
             headers.push_back(std::move(leader));
             payloads.emplace_back(nullptr, 0);
         } else if (id <= dataPackets) {
@@ -677,7 +695,8 @@ void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
             gvsp::writeHeader(header.data(), 0, block.id, gvsp::kData, id);
             const std::size_t offset = (id - 1) * perPacket;
             headers.push_back(std::move(header));
-            payloads.emplace_back(block.data.data() + offset, std::min(perPacket, block.data.size() - offset));
+            payloads.emplace_back(block.data.data() + offset,
+                                  std::min(perPacket, block.data.size() - offset));
         } else {
             std::vector<std::uint8_t> trailer(gvsp::kHeaderSize + gvsp::kTrailerPayload);
             gvsp::writeTrailer(trailer.data(), block.id, id, block.geometry.height);
@@ -699,7 +718,8 @@ void Device::sendTestPacket(std::uint32_t size, const StreamSetup& setup)
     for (std::size_t i = gvsp::kHeaderSize; i < packet.size(); ++i)
         packet[i] = static_cast<std::uint8_t>(i);
     const sockaddr_in to = makeAddress(setup.destination, setup.port);
-    ::sendto(streamSocket_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ::sendto(streamSocket_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+             sizeof to);
 }
 
 void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::uint8_t>>& headers,
@@ -723,7 +743,8 @@ void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::
         }
         std::size_t sent = 0;
         while (sent < count) {
-            const int n = ::sendmmsg(streamSocket_, messages.data() + sent, static_cast<unsigned>(count - sent), 0);
+            const int n = ::sendmmsg(streamSocket_, messages.data() + sent,
+                                     static_cast<unsigned>(count - sent), 0);
             if (n <= 0) {
                 if (n < 0 && errno == EINTR)
                     continue;

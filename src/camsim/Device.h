@@ -25,7 +25,7 @@ namespace camsim {
 struct DeviceConfig {
     std::string interface; // the camera's network interface
     Profile profile;
-    MacAddress mac;        // all zero: taken from the interface
+    MacAddress mac; // all zero: taken from the interface
     std::string userName;
     std::uint32_t serialNumber = 1;
     std::string controlPath; // unix socket for control commands; empty: none
@@ -97,7 +97,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable streamWake_;
 
-    int gvcpSocket_ = -1, messageSocket_ = -1, streamSocket_ = -1, wakeFd_ = -1, controlListen_ = -1;
+    int gvcpSocket_ = -1, messageSocket_ = -1, streamSocket_ = -1, wakeFd_ = -1,
+        controlListen_ = -1;
     std::vector<int> controlClients_;
     std::atomic<bool> stopping_{false};
     std::thread controlThread_, streamThread_;

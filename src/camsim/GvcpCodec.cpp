@@ -38,8 +38,9 @@ bool decodeAck(const std::uint8_t* data, std::size_t size, AckView& out)
 }
 
 namespace {
-std::size_t encodeFrame(std::uint8_t* out, std::size_t capacity, std::uint16_t first, std::uint16_t code,
-                        std::uint16_t id, const std::uint8_t* payload, std::size_t length)
+std::size_t encodeFrame(std::uint8_t* out, std::size_t capacity, std::uint16_t first,
+                        std::uint16_t code, std::uint16_t id, const std::uint8_t* payload,
+                        std::size_t length)
 {
     if (length > 0xFFFF || gvcp::kHeaderSize + length > capacity)
         return 0;
@@ -67,14 +68,16 @@ std::string getText(const std::uint8_t* in, std::size_t width)
 }
 } // namespace
 
-std::size_t encodeAck(std::uint8_t* out, std::size_t capacity, std::uint16_t status, std::uint16_t answer,
-                      std::uint16_t ackId, const std::uint8_t* payload, std::size_t length)
+std::size_t encodeAck(std::uint8_t* out, std::size_t capacity, std::uint16_t status,
+                      std::uint16_t answer, std::uint16_t ackId, const std::uint8_t* payload,
+                      std::size_t length)
 {
     return encodeFrame(out, capacity, status, answer, ackId, payload, length);
 }
 
-std::size_t encodeCommand(std::uint8_t* out, std::size_t capacity, std::uint8_t flags, std::uint16_t command,
-                          std::uint16_t requestId, const std::uint8_t* payload, std::size_t length)
+std::size_t encodeCommand(std::uint8_t* out, std::size_t capacity, std::uint8_t flags,
+                          std::uint16_t command, std::uint16_t requestId,
+                          const std::uint8_t* payload, std::size_t length)
 {
     const auto first = static_cast<std::uint16_t>((gvcp::kKey << 8) | flags);
     return encodeFrame(out, capacity, first, command, requestId, payload, length);
@@ -101,8 +104,8 @@ MacAddress MacAddress::fromParts(std::uint16_t high, std::uint32_t low)
 std::string MacAddress::text() const
 {
     char buffer[18];
-    std::snprintf(buffer, sizeof buffer, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
-                  bytes[4], bytes[5]);
+    std::snprintf(buffer, sizeof buffer, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1],
+                  bytes[2], bytes[3], bytes[4], bytes[5]);
     return buffer;
 }
 
@@ -110,7 +113,8 @@ bool MacAddress::parse(const std::string& text, MacAddress& out)
 {
     unsigned v[6];
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6)
+    if (std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                    &tail) != 6)
         return false;
     for (int i = 0; i < 6; ++i) {
         if (v[i] > 0xFF)
@@ -123,7 +127,8 @@ bool MacAddress::parse(const std::string& text, MacAddress& out)
 std::string ipText(std::uint32_t a)
 {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+    std::snprintf(buffer, sizeof buffer, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF,
+                  a & 0xFF);
     return buffer;
 }
 

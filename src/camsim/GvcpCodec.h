@@ -86,10 +86,12 @@ struct AckView {
 bool decodeAck(const std::uint8_t* data, std::size_t size, AckView& out);
 
 // Both return the datagram size, 0 when it does not fit `capacity`.
-std::size_t encodeAck(std::uint8_t* out, std::size_t capacity, std::uint16_t status, std::uint16_t answer,
-                      std::uint16_t ackId, const std::uint8_t* payload, std::size_t length);
-std::size_t encodeCommand(std::uint8_t* out, std::size_t capacity, std::uint8_t flags, std::uint16_t command,
-                          std::uint16_t requestId, const std::uint8_t* payload, std::size_t length);
+std::size_t encodeAck(std::uint8_t* out, std::size_t capacity, std::uint16_t status,
+                      std::uint16_t answer, std::uint16_t ackId, const std::uint8_t* payload,
+                      std::size_t length);
+std::size_t encodeCommand(std::uint8_t* out, std::size_t capacity, std::uint8_t flags,
+                          std::uint16_t command, std::uint16_t requestId,
+                          const std::uint8_t* payload, std::size_t length);
 
 struct MacAddress {
     std::array<std::uint8_t, 6> bytes{};

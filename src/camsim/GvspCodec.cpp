@@ -6,8 +6,8 @@
 
 namespace camsim::gvsp {
 
-std::size_t writeHeader(std::uint8_t* out, std::uint16_t status, std::uint16_t blockId, Format format,
-                        std::uint32_t packetId)
+std::size_t writeHeader(std::uint8_t* out, std::uint16_t status, std::uint16_t blockId,
+                        Format format, std::uint32_t packetId)
 {
     putBe16(out, status);
     putBe16(out + 2, blockId);
@@ -33,7 +33,8 @@ std::size_t writeLeader(std::uint8_t* out, std::uint16_t blockId, const Leader& 
     return kHeaderSize + kLeaderPayload;
 }
 
-std::size_t writeTrailer(std::uint8_t* out, std::uint16_t blockId, std::uint32_t packetId, std::uint32_t height)
+std::size_t writeTrailer(std::uint8_t* out, std::uint16_t blockId, std::uint32_t packetId,
+                         std::uint32_t height)
 {
     writeHeader(out, 0, blockId, kTrailer, packetId);
     std::uint8_t* p = out + kHeaderSize;

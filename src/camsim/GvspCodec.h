@@ -22,10 +22,11 @@ struct Leader {
 };
 
 // Each writes its whole packet (header + payload) and returns its size.
-std::size_t writeHeader(std::uint8_t* out, std::uint16_t status, std::uint16_t blockId, Format format,
-                        std::uint32_t packetId);
+std::size_t writeHeader(std::uint8_t* out, std::uint16_t status, std::uint16_t blockId,
+                        Format format, std::uint32_t packetId);
 std::size_t writeLeader(std::uint8_t* out, std::uint16_t blockId, const Leader& leader);
-std::size_t writeTrailer(std::uint8_t* out, std::uint16_t blockId, std::uint32_t packetId, std::uint32_t height);
+std::size_t writeTrailer(std::uint8_t* out, std::uint16_t blockId, std::uint32_t packetId,
+                         std::uint32_t height);
 
 // Bytes of image carried by each data packet at a given stream packet size.
 inline std::size_t dataPerPacket(std::uint32_t packetSize)

@@ -13,7 +13,7 @@ constexpr std::uint8_t kDigits[10][5] = {
     {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
     {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
 };
-constexpr std::uint32_t kScale = 4;      // one font dot is 4x4 pixels
+constexpr std::uint32_t kScale = 4; // one font dot is 4x4 pixels
 constexpr std::uint32_t kCounterDigits = 6;
 
 // Is image pixel (x, y) inside the drawn counter? Returns 0 (background box),
@@ -46,7 +46,8 @@ Rgb colourOf(std::uint8_t v)
 }
 
 // One row of pattern values; the counter is drawn only where it can be.
-void fillRow(const Geometry& g, std::uint32_t frame, std::uint32_t y, std::vector<std::uint8_t>& row)
+void fillRow(const Geometry& g, std::uint32_t frame, std::uint32_t y,
+             std::vector<std::uint8_t>& row)
 {
     const std::uint32_t sy = (g.offsetY + y) * g.binY;
     const std::uint32_t base = sy + frame * 4;
@@ -87,7 +88,8 @@ void put16(std::uint8_t* p, std::uint16_t v)
 // 8-bit value widened to the sensor depth (LSB aligned).
 std::uint16_t deep(std::uint8_t v, std::uint32_t code)
 {
-    const bool tenBit = code == 0x01100003 || (code >= 0x0110000C && code <= 0x0110000F) || code == 0x02300018;
+    const bool tenBit =
+        code == 0x01100003 || (code >= 0x0110000C && code <= 0x0110000F) || code == 0x02300018;
     return static_cast<std::uint16_t>(tenBit ? v << 2 : v << 4);
 }
 
@@ -133,11 +135,19 @@ bool renderFrame(const Geometry& g, std::uint32_t frame, std::vector<std::uint8_
         }
         for (std::uint32_t x = 0; x < g.width; ++x) {
             switch (info->packing) {
-            case Packing::Mono8: *p++ = row[x]; break;
-            case Packing::Mono16: put16(p, deep(row[x], g.pixelFormat)); p += 2; break;
-            case Packing::Bayer8: *p++ = bayerSample(colourOf(row[x]), info->bayerPhase, x, y); break;
+            case Packing::Mono8:
+                *p++ = row[x];
+                break;
+            case Packing::Mono16:
+                put16(p, deep(row[x], g.pixelFormat));
+                p += 2;
+                break;
+            case Packing::Bayer8:
+                *p++ = bayerSample(colourOf(row[x]), info->bayerPhase, x, y);
+                break;
             case Packing::Bayer16:
-                put16(p, deep(bayerSample(colourOf(row[x]), info->bayerPhase, x, y), g.pixelFormat));
+                put16(p,
+                      deep(bayerSample(colourOf(row[x]), info->bayerPhase, x, y), g.pixelFormat));
                 p += 2;
                 break;
             case Packing::Rgb24:
@@ -145,7 +155,8 @@ bool renderFrame(const Geometry& g, std::uint32_t frame, std::vector<std::uint8_
             case Packing::Rgba32:
             case Packing::Bgra32: {
                 const Rgb c = colourOf(row[x]);
-                const bool bgr = info->packing == Packing::Bgr24 || info->packing == Packing::Bgra32;
+                const bool bgr =
+                    info->packing == Packing::Bgr24 || info->packing == Packing::Bgra32;
                 *p++ = bgr ? c.b : c.r;
                 *p++ = c.g;
                 *p++ = bgr ? c.r : c.b;

@@ -53,31 +53,56 @@ bool formatOffered(std::uint32_t code, std::uint32_t a, std::uint32_t b, std::ui
 {
     const bool d10 = d == 10, d12 = d == 12;
     switch (code) {
-    case 0x01080001: return bit(a, 1);
-    case 0x01100003: return (bit(a, 3) || bit(a, 5)) && d10;
-    case 0x01100005: return (bit(a, 3) || bit(a, 5)) && d12;
-    case 0x01080008: return bit(a, 8);
-    case 0x01080009: return bit(a, 9);
-    case 0x0108000A: return bit(a, 10);
-    case 0x0108000B: return bit(a, 11);
-    case 0x0110000C: return (bit(a, 16) || bit(a, 12)) && d10;
-    case 0x0110000D: return (bit(a, 17) || bit(a, 13)) && d10;
-    case 0x0110000E: return (bit(a, 18) || bit(a, 14)) && d10;
-    case 0x0110000F: return (bit(a, 19) || bit(a, 15)) && d10;
-    case 0x01100010: return (bit(a, 16) || bit(a, 12)) && d12;
-    case 0x01100011: return (bit(a, 17) || bit(a, 13)) && d12;
-    case 0x01100012: return (bit(a, 18) || bit(a, 14)) && d12;
-    case 0x01100013: return (bit(a, 19) || bit(a, 15)) && d12;
-    case 0x02180014: return bit(a, 20);
-    case 0x02180015: return bit(a, 21);
-    case 0x02200016: return bit(a, 22);
-    case 0x02200017: return bit(a, 23);
-    case 0x02300018: return (bit(a, 24) || bit(a, 26)) && d10;
-    case 0x0230001A: return (bit(a, 24) || bit(a, 26)) && !d10;
-    case 0x020C001E: return bit(a, 30);
-    case 0x0210001F: return bit(a, 31);
-    case 0x02180020: return bit(b, 0);
-    default: return false;
+    case 0x01080001:
+        return bit(a, 1);
+    case 0x01100003:
+        return (bit(a, 3) || bit(a, 5)) && d10;
+    case 0x01100005:
+        return (bit(a, 3) || bit(a, 5)) && d12;
+    case 0x01080008:
+        return bit(a, 8);
+    case 0x01080009:
+        return bit(a, 9);
+    case 0x0108000A:
+        return bit(a, 10);
+    case 0x0108000B:
+        return bit(a, 11);
+    case 0x0110000C:
+        return (bit(a, 16) || bit(a, 12)) && d10;
+    case 0x0110000D:
+        return (bit(a, 17) || bit(a, 13)) && d10;
+    case 0x0110000E:
+        return (bit(a, 18) || bit(a, 14)) && d10;
+    case 0x0110000F:
+        return (bit(a, 19) || bit(a, 15)) && d10;
+    case 0x01100010:
+        return (bit(a, 16) || bit(a, 12)) && d12;
+    case 0x01100011:
+        return (bit(a, 17) || bit(a, 13)) && d12;
+    case 0x01100012:
+        return (bit(a, 18) || bit(a, 14)) && d12;
+    case 0x01100013:
+        return (bit(a, 19) || bit(a, 15)) && d12;
+    case 0x02180014:
+        return bit(a, 20);
+    case 0x02180015:
+        return bit(a, 21);
+    case 0x02200016:
+        return bit(a, 22);
+    case 0x02200017:
+        return bit(a, 23);
+    case 0x02300018:
+        return (bit(a, 24) || bit(a, 26)) && d10;
+    case 0x0230001A:
+        return (bit(a, 24) || bit(a, 26)) && !d10;
+    case 0x020C001E:
+        return bit(a, 30);
+    case 0x0210001F:
+        return bit(a, 31);
+    case 0x02180020:
+        return bit(b, 0);
+    default:
+        return false;
     }
 }
 

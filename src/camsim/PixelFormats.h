@@ -5,7 +5,20 @@
 
 namespace camsim {
 
-enum class Packing { Mono8, Mono16, Bayer8, Bayer16, Rgb24, Bgr24, Rgba32, Bgra32, Rgb48, Yuv411, Yuv422, Yuv444 };
+enum class Packing {
+    Mono8,
+    Mono16,
+    Bayer8,
+    Bayer16,
+    Rgb24,
+    Bgr24,
+    Rgba32,
+    Bgra32,
+    Rgb48,
+    Yuv411,
+    Yuv422,
+    Yuv444
+};
 
 struct PixelFormatInfo {
     std::uint32_t code;
@@ -22,6 +35,7 @@ std::uint64_t frameBytes(const PixelFormatInfo& info, std::uint32_t width, std::
 
 // The format codes offered by inquiry words A (0x12100) and B (0x12104) at a
 // sensor bit depth: the codes a host may select.
-bool formatOffered(std::uint32_t code, std::uint32_t inquiryA, std::uint32_t inquiryB, std::uint32_t bitDepth);
+bool formatOffered(std::uint32_t code, std::uint32_t inquiryA, std::uint32_t inquiryB,
+                   std::uint32_t bitDepth);
 
 } // namespace camsim

@@ -27,10 +27,12 @@ using namespace camsim;
 namespace {
 int usage()
 {
-    std::fprintf(stderr, "usage: tessra-camsim-probe discover [--timeout MS] [--expect N]\n"
-                         "       tessra-camsim-probe control SOCKET COMMAND...\n"
-                         "       tessra-camsim-probe stream CAMERA-IP HOST-IP [--seconds S] [--packet-size BYTES]\n"
-                         "                          [--period US] [--width W] [--height H]\n");
+    std::fprintf(
+        stderr,
+        "usage: tessra-camsim-probe discover [--timeout MS] [--expect N]\n"
+        "       tessra-camsim-probe control SOCKET COMMAND...\n"
+        "       tessra-camsim-probe stream CAMERA-IP HOST-IP [--seconds S] [--packet-size BYTES]\n"
+        "                          [--period US] [--width W] [--height H]\n");
     return 2;
 }
 
@@ -43,12 +45,14 @@ std::vector<int> openPorts()
     if (::getifaddrs(&list) != 0)
         return fds;
     for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK) != 0)
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET ||
+            (i->ifa_flags & IFF_LOOPBACK) != 0)
             continue;
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-        ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, i->ifa_name, static_cast<socklen_t>(std::strlen(i->ifa_name)));
+        ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, i->ifa_name,
+                     static_cast<socklen_t>(std::strlen(i->ifa_name)));
         sockaddr_in any{};
         any.sin_family = AF_INET;
         if (::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
@@ -69,8 +73,8 @@ int discover(int timeoutMs, int expect)
         return 1;
     }
     std::uint8_t command[gvcp::kHeaderSize];
-    encodeCommand(command, sizeof command, gvcp::kFlagAckRequired | gvcp::kFlagAllowBroadcast, gvcp::kDiscoveryCmd,
-                  1, nullptr, 0);
+    encodeCommand(command, sizeof command, gvcp::kFlagAckRequired | gvcp::kFlagAllowBroadcast,
+                  gvcp::kDiscoveryCmd, 1, nullptr, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
@@ -81,7 +85,8 @@ int discover(int timeoutMs, int expect)
     std::set<std::string> seen;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         std::vector<pollfd> p;
@@ -95,20 +100,22 @@ int discover(int timeoutMs, int expect)
             std::uint8_t buffer[600];
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const ssize_t n =
-                ::recvfrom(entry.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t n = ::recvfrom(entry.fd, buffer, sizeof buffer, 0,
+                                         reinterpret_cast<sockaddr*>(&from), &length);
             AckView ack;
             DiscoveryInfo info;
             if (n < 0 || !decodeAck(buffer, static_cast<std::size_t>(n), ack) || ack.status != 0 ||
-                ack.answer != gvcp::kDiscoveryAck || !decodeDiscovery(ack.payload, ack.length, info))
+                ack.answer != gvcp::kDiscoveryAck ||
+                !decodeDiscovery(ack.payload, ack.length, info))
                 continue;
             if (info.mac.high() != kVendorOuiHigh || (info.mac.low() & kVendorOuiMask) == 0)
                 continue;
             if (!seen.insert(info.mac.text()).second)
                 continue;
-            std::printf("%s %s/%s model=\"%s\" serial=\"%s\" name=\"%s\" from=%s\n", info.mac.text().c_str(),
-                        ipText(info.address).c_str(), ipText(info.netmask).c_str(), info.model.c_str(),
-                        info.serial.c_str(), info.userName.c_str(), ipText(ntohl(from.sin_addr.s_addr)).c_str());
+            std::printf("%s %s/%s model=\"%s\" serial=\"%s\" name=\"%s\" from=%s\n",
+                        info.mac.text().c_str(), ipText(info.address).c_str(),
+                        ipText(info.netmask).c_str(), info.model.c_str(), info.serial.c_str(),
+                        info.userName.c_str(), ipText(ntohl(from.sin_addr.s_addr)).c_str());
             std::fflush(stdout);
         }
         if (expect > 0 && static_cast<int>(seen.size()) >= expect)
@@ -159,8 +166,8 @@ public:
         putBe32(payload, address);
         putBe32(payload + 4, value);
         id_ = static_cast<std::uint16_t>(id_ == 0xFFFF ? 1 : id_ + 1);
-        const std::size_t n = encodeCommand(datagram, sizeof datagram, gvcp::kFlagAckRequired, gvcp::kWriteRegCmd, id_,
-                                            payload, sizeof payload);
+        const std::size_t n = encodeCommand(datagram, sizeof datagram, gvcp::kFlagAckRequired,
+                                            gvcp::kWriteRegCmd, id_, payload, sizeof payload);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(camera_);
@@ -171,7 +178,8 @@ public:
             while (::poll(&p, 1, 300) > 0) {
                 const ssize_t got = ::recv(fd_, answer, sizeof answer, 0);
                 AckView ack;
-                if (got > 0 && decodeAck(answer, static_cast<std::size_t>(got), ack) && ack.ackId == id_)
+                if (got > 0 && decodeAck(answer, static_cast<std::size_t>(got), ack) &&
+                    ack.ackId == id_)
                     return ack.status;
             }
         }
@@ -186,8 +194,8 @@ private:
 
 // Streams for a while and reports what arrived (no resends): a quick check
 // of the rate a camera and the lab sustain.
-int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32_t packetSize, std::uint32_t period,
-           std::uint32_t width, std::uint32_t height)
+int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32_t packetSize,
+           std::uint32_t period, std::uint32_t width, std::uint32_t height)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int buffer = 64 << 20;
@@ -200,13 +208,21 @@ int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32
 
     Client client(camera);
     const std::pair<std::uint32_t, std::uint32_t> setup[] = {
-        {0x0A00, 2}, {0x12120, 0x01080001}, {0x12124, width}, {0x12128, height}, {0x0D04, packetSize | 0x40000000u},
-        {0x13138, period}, {0x0D18, host}, {0x0D00, ntohs(local.sin_port)}, {0x13014, 1},
+        {0x0A00, 2},
+        {0x12120, 0x01080001},
+        {0x12124, width},
+        {0x12128, height},
+        {0x0D04, packetSize | 0x40000000u},
+        {0x13138, period},
+        {0x0D18, host},
+        {0x0D00, ntohs(local.sin_port)},
+        {0x13014, 1},
     };
     for (const auto& [address, value] : setup) {
         const int status = client.write(address, value);
         if (status != 0) {
-            std::fprintf(stderr, "tessra-camsim-probe: writing 0x%x failed (%d)\n", address, status);
+            std::fprintf(stderr, "tessra-camsim-probe: writing 0x%x failed (%d)\n", address,
+                         status);
             return 1;
         }
     }
@@ -241,8 +257,9 @@ int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32
     client.write(0x13014, 0);
     client.write(0x0A00, 0);
     ::close(fd);
-    std::printf("%.1f MB/s of image data, %.1f frames/s, %llu packets in %.1f s\n", static_cast<double>(bytes) / elapsed / 1e6,
-                static_cast<double>(trailers) / elapsed, static_cast<unsigned long long>(packets), elapsed);
+    std::printf("%.1f MB/s of image data, %.1f frames/s, %llu packets in %.1f s\n",
+                static_cast<double>(bytes) / elapsed / 1e6, static_cast<double>(trailers) / elapsed,
+                static_cast<unsigned long long>(packets), elapsed);
     return 0;
 }
 } // namespace

@@ -23,8 +23,8 @@ Profile bayer()
     p.partNumber = 1361;
     p.sensorType = 1;
     // Mono8, BayerRG8, BayerRG16, and the packed colour and YUV formats.
-    p.pixelInquiryA = (1u << 1) | (1u << 9) | (1u << 17) | (1u << 20) | (1u << 21) | (1u << 22) | (1u << 23) |
-                      (1u << 26) | (1u << 30) | (1u << 31);
+    p.pixelInquiryA = (1u << 1) | (1u << 9) | (1u << 17) | (1u << 20) | (1u << 21) | (1u << 22) |
+                      (1u << 23) | (1u << 26) | (1u << 30) | (1u << 31);
     p.pixelInquiryB = 1u;
     p.pixelFormat = 0x01080009;
     p.binningInquiry = 0x0B; // 1x, 2x, 4x

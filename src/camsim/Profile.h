@@ -35,7 +35,12 @@ struct Profile {
 
 // Event ids the camera sends, by bit of the events-enable register.
 inline constexpr std::uint16_t kEventBase = 40000;
-enum EventBit : unsigned { kEventExposureEnd = 0, kEventAcqStart = 1, kEventAcqEnd = 2, kEventFrameTrigger = 3 };
+enum EventBit : unsigned {
+    kEventExposureEnd = 0,
+    kEventAcqStart = 1,
+    kEventAcqEnd = 2,
+    kEventFrameTrigger = 3
+};
 
 // "mono", "bayer", "trigger-features", "single-trigger", "events", "loader".
 bool findProfile(const std::string& name, Profile& out);

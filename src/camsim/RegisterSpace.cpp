@@ -11,7 +11,8 @@ void RegisterSpace::define(std::uint32_t address, std::uint32_t value, Access ac
     cells_[address] = Cell{value, access};
 }
 
-void RegisterSpace::defineText(std::uint32_t address, std::size_t bytes, const std::string& text, Access access)
+void RegisterSpace::defineText(std::uint32_t address, std::size_t bytes, const std::string& text,
+                               Access access)
 {
     for (std::size_t i = 0; i < bytes; i += 4)
         define(static_cast<std::uint32_t>(address + i), 0, access);

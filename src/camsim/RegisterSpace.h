@@ -15,7 +15,8 @@ enum Access : std::uint8_t { kRead = 1, kWrite = 2, kReadWrite = 3 };
 class RegisterSpace {
 public:
     void define(std::uint32_t address, std::uint32_t value, Access access = kReadWrite);
-    void defineText(std::uint32_t address, std::size_t bytes, const std::string& text, Access access = kRead);
+    void defineText(std::uint32_t address, std::size_t bytes, const std::string& text,
+                    Access access = kRead);
 
     bool exists(std::uint32_t address) const;
     bool writable(std::uint32_t address) const;

@@ -26,12 +26,13 @@ void onSignal(int)
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: tessra-camsim --interface IF [--profile NAME] [--mac XX:XX:XX:XX:XX:XX]\n"
-                 "                     [--name TEXT] [--serial N] [--control SOCKET] [--fault CMD]...\n"
-                 "                     [--loader-unicast]\n"
-                 "Runs only inside a private network namespace (see scripts/netlab).\n"
-                 "Profiles:");
+    std::fprintf(
+        stderr,
+        "usage: tessra-camsim --interface IF [--profile NAME] [--mac XX:XX:XX:XX:XX:XX]\n"
+        "                     [--name TEXT] [--serial N] [--control SOCKET] [--fault CMD]...\n"
+        "                     [--loader-unicast]\n"
+        "Runs only inside a private network namespace (see scripts/netlab).\n"
+        "Profiles:");
     for (const auto& name : camsim::profileNames())
         std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
@@ -107,7 +108,8 @@ int main(int argc, char** argv)
         } else if (arg == "--name") {
             config.userName = value();
         } else if (arg == "--serial") {
-            config.serialNumber = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
+            config.serialNumber =
+                static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (arg == "--control") {
             config.controlPath = value();
         } else if (arg == "--fault") {
@@ -125,7 +127,8 @@ int main(int argc, char** argv)
     }
     std::string why;
     if (!privateNetwork(config.interface, why)) {
-        std::fprintf(stderr, "tessra-camsim: refusing to run: %s (use scripts/netlab)\n", why.c_str());
+        std::fprintf(stderr, "tessra-camsim: refusing to run: %s (use scripts/netlab)\n",
+                     why.c_str());
         return 3;
     }
     std::signal(SIGINT, onSignal);
@@ -137,8 +140,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessra-camsim: %s\n", error.c_str());
         return 1;
     }
-    std::printf("tessra-camsim: %s profile %s on %s\n", device.mac().text().c_str(), config.profile.name.c_str(),
-                config.interface.c_str());
+    std::printf("tessra-camsim: %s profile %s on %s\n", device.mac().text().c_str(),
+                config.profile.name.c_str(), config.interface.c_str());
     std::fflush(stdout);
     while (!gStop)
         ::pause();

@@ -13,12 +13,13 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: tessra COMMAND\n"
-                 "commands:\n"
-                 "  version             initialise the library and print its version\n"
-                 "  list [SECONDS]      list the cameras found (waits SECONDS for them, 2 by default)\n"
-                 "  info ADDRESS        describe the camera at an IP address\n");
+    std::fprintf(
+        stderr,
+        "usage: tessra COMMAND\n"
+        "commands:\n"
+        "  version             initialise the library and print its version\n"
+        "  list [SECONDS]      list the cameras found (waits SECONDS for them, 2 by default)\n"
+        "  info ADDRESS        describe the camera at an IP address\n");
     return 2;
 }
 

@@ -24,8 +24,8 @@ struct IfAddrs {
 bool BelongsTo(const char* entryName, const char* interfaceName)
 {
     size_t length = strlen(interfaceName);
-    return strncmp(entryName, interfaceName, length) == 0
-        && (entryName[length] == '\0' || entryName[length] == ':');
+    return strncmp(entryName, interfaceName, length) == 0 &&
+           (entryName[length] == '\0' || entryName[length] == ':');
 }
 
 uint32_t HostOrder(const sockaddr* address)

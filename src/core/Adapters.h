@@ -12,11 +12,11 @@
 constexpr size_t kTcMacSize = 6;
 
 struct sTcAdapter {
-    char name[IF_NAMESIZE];  // terminated
-    uint32_t index;          // the system's interface index
+    char name[IF_NAMESIZE]; // terminated
+    uint32_t index;         // the system's interface index
     uint8_t mac[kTcMacSize];
-    uint32_t address;        // first IPv4 address, host byte order
-    uint32_t netmask;        // its netmask, host byte order
+    uint32_t address; // first IPv4 address, host byte order
+    uint32_t netmask; // its netmask, host byte order
 };
 
 // A snapshot of the adapter list; Read again to see changes. Not locked:

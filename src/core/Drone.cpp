@@ -42,9 +42,15 @@ tTcStatus pTcDrone::OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind)
         OnTick();
     } else if (code == 0 && id != kTcDroneStopId) {
         switch (kind) {
-        case TcKindTimer: OnTimer(id); break;
-        case TcKindSignal: OnSignal(id); break;
-        case TcKindPort: OnPort(id); break;
+        case TcKindTimer:
+            OnTimer(id);
+            break;
+        case TcKindSignal:
+            OnSignal(id);
+            break;
+        case TcKindPort:
+            OnPort(id);
+            break;
         }
     }
     // Wait failures are ignored: a drone ends only by Stop.

@@ -41,7 +41,8 @@ tTcStatus cTcJobThreads::Run(const char* name, std::function<void()> job)
     tTcStatus result = started->Start();
     if (result != 0) {
         cTcGuard guard(mutex);
-        jobs.remove_if([started](const std::unique_ptr<cJob>& entry) { return entry.get() == started; });
+        jobs.remove_if(
+            [started](const std::unique_ptr<cJob>& entry) { return entry.get() == started; });
     }
     return result;
 }

@@ -60,7 +60,8 @@ void TcLockOrderTaken(const void* lock, const sTcLockRank& rank)
         return;
     }
     if (heldCount == kMostHeld) {
-        std::fprintf(stderr, "Tessra lock order: more than %u locks held by one thread\n", kMostHeld);
+        std::fprintf(stderr, "Tessra lock order: more than %u locks held by one thread\n",
+                     kMostHeld);
         std::abort();
     }
     held[heldCount++] = {lock, rank, 1};

@@ -22,12 +22,12 @@ enum class eTcLockLevel : uint8_t {
     Transport = 60,      // the transport's device entries and sessions
     DeviceMap = 70,      // what discovery knows of each device
     DiscovererSeeks = 72,
-    ThreadLoop = 80,     // a worker's, drone's or looper's own state
+    ThreadLoop = 80, // a worker's, drone's or looper's own state
     JobThreads = 88,
-    ThreadJoin = 90,     // starting, waiting for and joining one thread
-    Admission = 94,      // calls admitted while the library is ready
-    Event = 96,          // one event's value and waiters
-    Trace = 99,          // the debug trace sink
+    ThreadJoin = 90, // starting, waiting for and joining one thread
+    Admission = 94,  // calls admitted while the library is ready
+    Event = 96,      // one event's value and waiters
+    Trace = 99,      // the debug trace sink
 };
 
 struct sTcLockRank {
@@ -48,8 +48,14 @@ void TcLockOrderTaken(const void* lock, const sTcLockRank& rank);
 void TcLockOrderReleased(const void* lock);
 inline constexpr bool kTcLockOrderChecked = true;
 #else
-inline void TcLockOrderCheck(const void*, const sTcLockRank&, bool) {}
-inline void TcLockOrderTaken(const void*, const sTcLockRank&) {}
-inline void TcLockOrderReleased(const void*) {}
+inline void TcLockOrderCheck(const void*, const sTcLockRank&, bool)
+{
+}
+inline void TcLockOrderTaken(const void*, const sTcLockRank&)
+{
+}
+inline void TcLockOrderReleased(const void*)
+{
+}
 inline constexpr bool kTcLockOrderChecked = false;
 #endif

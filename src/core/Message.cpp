@@ -2,7 +2,8 @@
 
 #include <new>
 
-cTcMessage::cTcMessage(int32_t whatCode, uint32_t parameter, uint32_t payloadSize, uint8_t messagePriority)
+cTcMessage::cTcMessage(int32_t whatCode, uint32_t parameter, uint32_t payloadSize,
+                       uint8_t messagePriority)
     : what(whatCode), param(parameter), priority(messagePriority), size(payloadSize)
 {
     if (size == 0)

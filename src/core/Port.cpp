@@ -75,14 +75,15 @@ tTcStatus cTcPort::Open(uint16_t localPort, const char* device)
     return 0;
 }
 
-tTcStatus cTcPort::SendTo(const sockaddr_in& destination, const void* bytes, uint32_t length, uint32_t& sent)
+tTcStatus cTcPort::SendTo(const sockaddr_in& destination, const void* bytes, uint32_t length,
+                          uint32_t& sent)
 {
     sent = 0;
     int flags = anyAddress ? 0 : MSG_DONTROUTE;
     ssize_t result;
     do {
-        result = sendto(fd.get(), bytes, length, flags, reinterpret_cast<const sockaddr*>(&destination),
-                        sizeof destination);
+        result = sendto(fd.get(), bytes, length, flags,
+                        reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
     } while (result < 0 && errno == EINTR);
     if (result < 0)
         return TcTranslateSocketError(errno);
@@ -90,7 +91,8 @@ tTcStatus cTcPort::SendTo(const sockaddr_in& destination, const void* bytes, uin
     return 0;
 }
 
-tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t length, uint32_t& received)
+tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t length,
+                               uint32_t& received)
 {
     received = 0;
     sockaddr_in from{};
@@ -114,8 +116,8 @@ tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t lengt
     return 0;
 }
 
-tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSize, uint32_t sizes[],
-                                sockaddr_in sources[], uint32_t& total)
+tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSize,
+                                uint32_t sizes[], sockaddr_in sources[], uint32_t& total)
 {
     total = 0;
     uint32_t filled = 0;
@@ -179,8 +181,8 @@ tTcStatus cTcPort::SetReceiveBufferSize(uint32_t bytes)
 {
     int request = bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
     // Forcing passes net.core.rmem_max, which only privileged processes may.
-    if (setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &request, sizeof request) != 0
-        && setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &request, sizeof request) != 0)
+    if (setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &request, sizeof request) != 0 &&
+        setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &request, sizeof request) != 0)
         return TcIntNetwork;
     uint32_t granted = ReceiveBufferSize();
     return granted != 0 && granted == 2ull * bytes ? 0 : TcIntNetwork;
@@ -200,7 +202,9 @@ tTcStatus cTcPort::Membership(int option, uint32_t group)
     ip_mreq request{};
     request.imr_multiaddr.s_addr = htonl(group);
     request.imr_interface.s_addr = htonl(boundAddress);
-    return setsockopt(fd.get(), IPPROTO_IP, option, &request, sizeof request) == 0 ? 0 : TcIntSystemFailure;
+    return setsockopt(fd.get(), IPPROTO_IP, option, &request, sizeof request) == 0
+               ? 0
+               : TcIntSystemFailure;
 }
 
 tTcStatus cTcPort::JoinGroup(uint32_t group)

@@ -36,7 +36,8 @@ public:
     int Handle() const override { return fd.get(); }
 
     // One datagram. 0, or the socket error translated.
-    tTcStatus SendTo(const sockaddr_in& destination, const void* bytes, uint32_t length, uint32_t& sent);
+    tTcStatus SendTo(const sockaddr_in& destination, const void* bytes, uint32_t length,
+                     uint32_t& sent);
 
     // One waiting datagram: 0, or the socket error translated (1009 when
     // nothing waits). A datagram longer than the buffer is consumed and

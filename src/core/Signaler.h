@@ -15,7 +15,10 @@ enum eTcSignalerKind : uint32_t {
 
 class pTcSignaler {
 public:
-    pTcSignaler(int32_t signalerId, eTcSignalerKind signalerKind) : id(signalerId), kind(signalerKind) {}
+    pTcSignaler(int32_t signalerId, eTcSignalerKind signalerKind)
+        : id(signalerId), kind(signalerKind)
+    {
+    }
     virtual ~pTcSignaler() = default;
 
     // The descriptor to wait on.

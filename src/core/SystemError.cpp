@@ -7,14 +7,14 @@ tTcStatus TcTranslateSystemError(int error)
     switch (error) {
     case 0:
         return 0;
-    case ENOSYS:    // invalid function
+    case ENOSYS: // invalid function
     case ENOTTY:
-    case EIO:       // general or device failure
+    case EIO: // general or device failure
     case EBUSY:
-    case ERANGE:    // data area too small
+    case ERANGE: // data area too small
     case EOVERFLOW:
         return TcErrInternalFault;
-    case ENOENT:    // file or path not found
+    case ENOENT: // file or path not found
     case ENOTDIR:
     case ENODEV:
     case ENXIO:
@@ -24,16 +24,16 @@ tTcStatus TcTranslateSystemError(int error)
         return TcErrUnplugged;
     case ENOMEM:
         return TcIntNoMemory;
-    case EBADRQC:   // the device does not know the command
+    case EBADRQC: // the device does not know the command
         return TcErrBadSequence;
-    case ETXTBSY:   // sharing violation
+    case ETXTBSY: // sharing violation
         return TcErrAccessDenied;
-    case EINVAL:    // invalid parameter
-    case EFAULT:    // invalid access to memory
+    case EINVAL: // invalid parameter
+    case EFAULT: // invalid access to memory
         return TcErrBadParameter;
     case ECANCELED: // operation aborted
         return TcErrCancelled;
-    case EAGAIN:    // insufficient system resources
+    case EAGAIN: // insufficient system resources
     case ENFILE:
     case EMFILE:
         return TcErrResources;

@@ -21,13 +21,20 @@ thread_local pTcThread* currentThread = nullptr;
 int NiceForLevel(int level)
 {
     switch (level) {
-    case TcPriorityLowest: return 10;
-    case TcPriorityBelowNormal: return 5;
-    case TcPriorityNormal: return 0;
-    case TcPriorityAboveNormal: return -5;
-    case TcPriorityHighest: return -10;
-    case TcPriorityTimeCritical: return -15;
-    default: return level;
+    case TcPriorityLowest:
+        return 10;
+    case TcPriorityBelowNormal:
+        return 5;
+    case TcPriorityNormal:
+        return 0;
+    case TcPriorityAboveNormal:
+        return -5;
+    case TcPriorityHighest:
+        return -10;
+    case TcPriorityTimeCritical:
+        return -15;
+    default:
+        return level;
     }
 }
 
@@ -94,7 +101,7 @@ tTcStatus pTcThread::Stop()
 tTcStatus pTcThread::Wait(uint32_t timeout)
 {
     if (IsCurrentThread())
-        return TcErrBadSequence;  // a thread cannot wait for itself
+        return TcErrBadSequence; // a thread cannot wait for itself
     std::lock_guard guard(joinMutex);
     if (!started)
         return 0;

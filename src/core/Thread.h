@@ -51,7 +51,8 @@ private:
     static void* Body(void* self);
 
     const char* name = "";
-    cTcMutex joinMutex{{"thread join", eTcLockLevel::ThreadJoin}}; // serialises Start, Wait and the join
+    cTcMutex joinMutex{
+        {"thread join", eTcLockLevel::ThreadJoin}}; // serialises Start, Wait and the join
     std::atomic<bool> started{false};
     pthread_t handle{};
     cTcEvent ended;

@@ -17,13 +17,13 @@
 #include "LabSupport.h"
 
 using namespace std::chrono_literals;
-using tessra::test::NetLab;
-using tessra::test::SimCamera;
 using labsupport::AddressOf;
 using labsupport::Clock;
 using labsupport::IdOf;
 using labsupport::LinkLog;
 using labsupport::WaitForCount;
+using tessra::test::NetLab;
+using tessra::test::SimCamera;
 
 namespace {
 
@@ -164,10 +164,11 @@ TEST_P(CameraLabRaw, OpensOnceAsMasterAndAsMonitorUnderForeignControl)
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, CameraLabRaw,
-                         ::testing::Values(CameraKind{"Concatenating", {}},
-                                           CameraKind{"WithoutConcatenation", {"no-concatenation on"}}),
-                         [](const ::testing::TestParamInfo<CameraKind>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, CameraLabRaw,
+    ::testing::Values(CameraKind{"Concatenating", {}},
+                      CameraKind{"WithoutConcatenation", {"no-concatenation on"}}),
+    [](const ::testing::TestParamInfo<CameraKind>& row) { return std::string(row.param.name); });
 
 TEST_F(CameraLab, OpenByAddressFindsACameraAndGivesUpOnSilence)
 {
@@ -177,7 +178,8 @@ TEST_F(CameraLab, OpenByAddressFindsACameraAndGivesUpOnSilence)
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
 
     auto started = Clock::now();
-    EXPECT_EQ(TcCameraOpenByAddr(AddressOf("192.168.77.99"), TcAccessMaster, &camera), TcErrNotFound);
+    EXPECT_EQ(TcCameraOpenByAddr(AddressOf("192.168.77.99"), TcAccessMaster, &camera),
+              TcErrNotFound);
     EXPECT_GE(Clock::now() - started, 3500ms);
     sTcCameraInfo info{};
     EXPECT_EQ(TcCameraInfoByAddr(AddressOf("192.168.77.99"), &info, nullptr), TcErrTimeout);
@@ -283,7 +285,8 @@ TEST_F(CameraLab, ManyThreadsListOpenReadAndCloseWithoutDeadlock)
                 sTcCameraInfo info{};
                 TcCameraInfo(id, &info);
                 hTcCamera camera = nullptr;
-                if (TcCameraOpen(id, t % 3 == 0 ? TcAccessMonitor : TcAccessMaster, &camera) == TcErrNone) {
+                if (TcCameraOpen(id, t % 3 == 0 ? TcAccessMonitor : TcAccessMaster, &camera) ==
+                    TcErrNone) {
                     ++opened;
                     uint32_t address = 0x0A00, value = 0;
                     _Tc_Factory_Test_10(camera, 1, &address, &value, nullptr);

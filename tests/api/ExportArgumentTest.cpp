@@ -16,8 +16,12 @@ struct PointerCase {
     std::function<eTcError(hTcCamera)> call;
 };
 
-void IgnoreLink(void*, eTcInterface, eTcLinkEvent, uint32_t) {}
-void IgnoreEvents(void*, hTcCamera, const sTcCameraEvent*, uint32_t) {}
+void IgnoreLink(void*, eTcInterface, eTcLinkEvent, uint32_t)
+{
+}
+void IgnoreEvents(void*, hTcCamera, const sTcCameraEvent*, uint32_t)
+{
+}
 
 // Each export with one pointer it needs left null.
 std::vector<PointerCase> NullPointerCases()
@@ -27,35 +31,54 @@ std::vector<PointerCase> NullPointerCases()
     static uint8_t reply[TC_RAW_REPLY_SIZE];
     return {
         {"TcCameraInfo", [](hTcCamera) { return TcCameraInfo(1, nullptr); }},
-        {"TcCameraInfoByAddr", [](hTcCamera) { return TcCameraInfoByAddr(inet_addr("127.0.0.1"), nullptr, nullptr); }},
+        {"TcCameraInfoByAddr",
+         [](hTcCamera) { return TcCameraInfoByAddr(inet_addr("127.0.0.1"), nullptr, nullptr); }},
         {"TcCameraOpen", [](hTcCamera) { return TcCameraOpen(1, TcAccessMaster, nullptr); }},
-        {"TcCameraOpenByAddr", [](hTcCamera) { return TcCameraOpenByAddr(inet_addr("127.0.0.1"), TcAccessMaster, nullptr); }},
+        {"TcCameraOpenByAddr",
+         [](hTcCamera) {
+             return TcCameraOpenByAddr(inet_addr("127.0.0.1"), TcAccessMaster, nullptr);
+         }},
         {"TcCameraIpSettingsGet", [](hTcCamera) { return TcCameraIpSettingsGet(1, nullptr); }},
-        {"TcCameraIpSettingsChange", [](hTcCamera) { return TcCameraIpSettingsChange(1, nullptr); }},
-        {"TcLinkCallbackRegister", [](hTcCamera) { return TcLinkCallbackRegister(nullptr, TcLinkAdd, nullptr); }},
-        {"TcLinkCallbackUnRegister", [](hTcCamera) { return TcLinkCallbackUnRegister(nullptr, TcLinkAdd); }},
-        {"TcCameraEventCallbackRegister", [](hTcCamera c) { return TcCameraEventCallbackRegister(c, nullptr, nullptr); }},
-        {"TcCameraEventCallbackUnRegister", [](hTcCamera c) { return TcCameraEventCallbackUnRegister(c, nullptr); }},
+        {"TcCameraIpSettingsChange",
+         [](hTcCamera) { return TcCameraIpSettingsChange(1, nullptr); }},
+        {"TcLinkCallbackRegister",
+         [](hTcCamera) { return TcLinkCallbackRegister(nullptr, TcLinkAdd, nullptr); }},
+        {"TcLinkCallbackUnRegister",
+         [](hTcCamera) { return TcLinkCallbackUnRegister(nullptr, TcLinkAdd); }},
+        {"TcCameraEventCallbackRegister",
+         [](hTcCamera c) { return TcCameraEventCallbackRegister(c, nullptr, nullptr); }},
+        {"TcCameraEventCallbackUnRegister",
+         [](hTcCamera c) { return TcCameraEventCallbackUnRegister(c, nullptr); }},
         {"TcAttrList", [](hTcCamera c) { return TcAttrList(c, nullptr, &value); }},
         {"TcAttrExists", [](hTcCamera c) { return TcAttrExists(c, nullptr); }},
         {"TcAttrInfo", [](hTcCamera c) { return TcAttrInfo(c, "Known", nullptr); }},
         {"TcAttrIsAvailable", [](hTcCamera c) { return TcAttrIsAvailable(c, nullptr); }},
-        {"TcAttrRangeUint32", [](hTcCamera c) { return TcAttrRangeUint32(c, "Known", &value, nullptr); }},
-        {"TcAttrRangeEnum", [](hTcCamera c) { return TcAttrRangeEnum(c, "PixelFormat", nullptr, 16, nullptr); }},
-        {"TcAttrStringGet", [](hTcCamera c) { return TcAttrStringGet(c, "Known", nullptr, 16, nullptr); }},
+        {"TcAttrRangeUint32",
+         [](hTcCamera c) { return TcAttrRangeUint32(c, "Known", &value, nullptr); }},
+        {"TcAttrRangeEnum",
+         [](hTcCamera c) { return TcAttrRangeEnum(c, "PixelFormat", nullptr, 16, nullptr); }},
+        {"TcAttrStringGet",
+         [](hTcCamera c) { return TcAttrStringGet(c, "Known", nullptr, 16, nullptr); }},
         {"TcAttrEnumSet", [](hTcCamera c) { return TcAttrEnumSet(c, "Known", nullptr); }},
         {"TcAttrUint32Get", [](hTcCamera c) { return TcAttrUint32Get(c, "Width", nullptr); }},
         {"TcAttrFloat32Get", [](hTcCamera c) { return TcAttrFloat32Get(c, nullptr, nullptr); }},
         {"TcCommandRun", [](hTcCamera c) { return TcCommandRun(c, nullptr); }},
         {"TcCaptureQuery", [](hTcCamera c) { return TcCaptureQuery(c, nullptr); }},
-        {"TcCaptureQueueFrame", [](hTcCamera c) { return TcCaptureQueueFrame(c, nullptr, nullptr); }},
-        {"TcCaptureWaitForFrameDone", [](hTcCamera c) { return TcCaptureWaitForFrameDone(c, nullptr, 10); }},
-        {"_Tc_Factory_Test_10", [](hTcCamera c) { return _Tc_Factory_Test_10(c, 1, addresses, nullptr, nullptr); }},
-        {"_Tc_Factory_Test_11", [](hTcCamera c) { return _Tc_Factory_Test_11(c, 1, nullptr, &other, nullptr); }},
+        {"TcCaptureQueueFrame",
+         [](hTcCamera c) { return TcCaptureQueueFrame(c, nullptr, nullptr); }},
+        {"TcCaptureWaitForFrameDone",
+         [](hTcCamera c) { return TcCaptureWaitForFrameDone(c, nullptr, 10); }},
+        {"_Tc_Factory_Test_10",
+         [](hTcCamera c) { return _Tc_Factory_Test_10(c, 1, addresses, nullptr, nullptr); }},
+        {"_Tc_Factory_Test_11",
+         [](hTcCamera c) { return _Tc_Factory_Test_11(c, 1, nullptr, &other, nullptr); }},
         {"_Tc_Factory_Test_12", [](hTcCamera c) { return _Tc_Factory_Test_12(c, 0, 4, nullptr); }},
-        {"_Tc_Factory_Test_100 command", [](hTcCamera c) { return _Tc_Factory_Test_100(c, nullptr, nullptr, reply); }},
-        {"_Tc_Factory_Test_100 reply", [](hTcCamera c) { return _Tc_Factory_Test_100(c, &command, nullptr, nullptr); }},
-        {"_Tc_Factory_Test_100 payload", [](hTcCamera c) {
+        {"_Tc_Factory_Test_100 command",
+         [](hTcCamera c) { return _Tc_Factory_Test_100(c, nullptr, nullptr, reply); }},
+        {"_Tc_Factory_Test_100 reply",
+         [](hTcCamera c) { return _Tc_Factory_Test_100(c, &command, nullptr, nullptr); }},
+        {"_Tc_Factory_Test_100 payload",
+         [](hTcCamera c) {
              sTcRawCommand withoutPayload{};
              withoutPayload.Command = 0x80;
              withoutPayload.PayloadLength = 4;
@@ -123,7 +146,7 @@ TEST_F(ReadyLibrary, StoredIpSettingsACameraCouldNotUseAreRefusedBeforeAnyLookup
         {"192.168.1.20", "255.255.255.0", TcErrNotFound},
         {"10.1.2.3", "255.0.0.0", TcErrNotFound},
         {"192.168.1.20", "255.255.255.255", TcErrNotFound},
-        {"192.168.1.20", "255.0.255.0", TcErrBadParameter},  // not contiguous
+        {"192.168.1.20", "255.0.255.0", TcErrBadParameter}, // not contiguous
         {"192.168.1.20", "0.255.255.255", TcErrBadParameter},
         {"0.0.0.0", "255.255.255.0", TcErrBadParameter},
         {"127.0.0.5", "255.0.0.0", TcErrBadParameter},

@@ -21,17 +21,22 @@ std::vector<std::pair<const char*, std::function<eTcError(hTcCamera)>>> PerCamer
     static char text[16];
     return {
         {"TcAttrUint32Get", [](hTcCamera c) { return TcAttrUint32Get(c, "Width", &value); }},
-        {"TcAttrEnumGet", [](hTcCamera c) { return TcAttrEnumGet(c, "PixelFormat", text, 16, nullptr); }},
+        {"TcAttrEnumGet",
+         [](hTcCamera c) { return TcAttrEnumGet(c, "PixelFormat", text, 16, nullptr); }},
         {"TcCommandRun", [](hTcCamera c) { return TcCommandRun(c, "AcquisitionStart"); }},
         {"TcCaptureStart", [](hTcCamera c) { return TcCaptureStart(c); }},
-        {"TcCaptureWaitForFrameDone", [](hTcCamera c) { return TcCaptureWaitForFrameDone(c, &frame, 10); }},
+        {"TcCaptureWaitForFrameDone",
+         [](hTcCamera c) { return TcCaptureWaitForFrameDone(c, &frame, 10); }},
         {"_Tc_Factory_Test_12", [](hTcCamera c) { return _Tc_Factory_Test_12(c, 0, 4, text); }},
-        {"TcCameraEventCallbackUnRegister", [](hTcCamera c) { return TcCameraEventCallbackUnRegister(c, nullptr); }},
+        {"TcCameraEventCallbackUnRegister",
+         [](hTcCamera c) { return TcCameraEventCallbackUnRegister(c, nullptr); }},
         {"TcCameraClose", [](hTcCamera c) { return TcCameraClose(c); }},
     };
 }
 
-void IgnoreLink(void*, eTcInterface, eTcLinkEvent, uint32_t) {}
+void IgnoreLink(void*, eTcInterface, eTcLinkEvent, uint32_t)
+{
+}
 
 class Initialised : public ::testing::Test {
 protected:
@@ -166,7 +171,9 @@ TEST_F(Initialised, RawAccessLimitsAreCheckedBeforeSending)
 
 namespace {
 
-void IgnoreEvents(void*, hTcCamera, const sTcCameraEvent*, uint32_t) {}
+void IgnoreEvents(void*, hTcCamera, const sTcCameraEvent*, uint32_t)
+{
+}
 
 } // namespace
 

@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
-#define CHECK_OFFSET(type, field, offset) \
+#define CHECK_OFFSET(type, field, offset)                                                          \
     _Static_assert(offsetof(type, field) == (offset), #type "." #field " moved")
 
 CHECK_OFFSET(sTcCameraInfo, UniqueId, 0);

@@ -360,7 +360,8 @@ TEST_F(RobustnessLab, SeeksForAbsentAddressesHoldNothingUp)
     hTcCamera camera = nullptr;
     double listing = Timed([&] { EXPECT_EQ(TcCameraList(list, 4, nullptr), 1u); });
     double counting = Timed([&] { EXPECT_EQ(TcCameraCount(), 1u); });
-    double opening = Timed([&] { EXPECT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone); });
+    double opening =
+        Timed([&] { EXPECT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone); });
     double closing = Timed([&] { EXPECT_EQ(TcCameraClose(camera), TcErrNone); });
     std::printf("during two 4 s seeks: list %.3f s, count %.3f s, open %.3f s, close %.3f s\n",
                 listing, counting, opening, closing);

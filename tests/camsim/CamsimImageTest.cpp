@@ -14,10 +14,11 @@ TEST(CamsimImage, EveryFormatRendersItsFrameSize)
         std::uint32_t code;
         double bytesPerPixel;
     } cases[] = {
-        {0x01080001, 1}, {0x01100003, 2}, {0x01100005, 2}, {0x01080008, 1}, {0x01080009, 1}, {0x0108000A, 1},
-        {0x0108000B, 1}, {0x0110000C, 2}, {0x0110000D, 2}, {0x0110000E, 2}, {0x0110000F, 2}, {0x01100010, 2},
-        {0x01100011, 2}, {0x01100012, 2}, {0x01100013, 2}, {0x02180014, 3}, {0x02180015, 3}, {0x02200016, 4},
-        {0x02200017, 4}, {0x02300018, 6}, {0x0230001A, 6}, {0x020C001E, 1.5}, {0x0210001F, 2}, {0x02180020, 3},
+        {0x01080001, 1}, {0x01100003, 2},   {0x01100005, 2}, {0x01080008, 1}, {0x01080009, 1},
+        {0x0108000A, 1}, {0x0108000B, 1},   {0x0110000C, 2}, {0x0110000D, 2}, {0x0110000E, 2},
+        {0x0110000F, 2}, {0x01100010, 2},   {0x01100011, 2}, {0x01100012, 2}, {0x01100013, 2},
+        {0x02180014, 3}, {0x02180015, 3},   {0x02200016, 4}, {0x02200017, 4}, {0x02300018, 6},
+        {0x0230001A, 6}, {0x020C001E, 1.5}, {0x0210001F, 2}, {0x02180020, 3},
     };
     for (const auto& c : cases) {
         for (std::uint32_t width : {64u, 66u, 67u}) {
@@ -27,7 +28,8 @@ TEST(CamsimImage, EveryFormatRendersItsFrameSize)
             g.height = 10;
             std::vector<std::uint8_t> frame;
             ASSERT_TRUE(renderFrame(g, 3, frame)) << std::hex << c.code;
-            EXPECT_EQ(frame.size(), static_cast<std::size_t>(width * 10 * c.bytesPerPixel)) << std::hex << c.code;
+            EXPECT_EQ(frame.size(), static_cast<std::size_t>(width * 10 * c.bytesPerPixel))
+                << std::hex << c.code;
         }
     }
     Geometry unknown;

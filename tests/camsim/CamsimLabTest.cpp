@@ -24,8 +24,8 @@ namespace {
 
 constexpr std::uint32_t kPrivilege = 0x0A00, kHeartbeat = 0x0938, kMessagePort = 0x0B00,
                         kMessageDestination = 0x0B10, kStreamPort = 0x0D00, kPacketSize = 0x0D04,
-                        kStreamDestination = 0x0D18, kWidth = 0x12124, kHeight = 0x12128, kPixelFormat = 0x12120,
-                        kAcquisition = 0x13014, kPeriod = 0x13138;
+                        kStreamDestination = 0x0D18, kWidth = 0x12124, kHeight = 0x12128,
+                        kPixelFormat = 0x12120, kAcquisition = 0x13014, kPeriod = 0x13138;
 
 // ThreadSanitizer slows sender and receiver several times over; there the
 // stream runs at 5 frames per second so the test checks completeness, not speed.
@@ -59,13 +59,15 @@ TEST_F(LabTest, CamerasAnswerBroadcastDiscoveryAlsoFromAForeignSubnet)
     const SimCamera far = lab.addCamera("far", "bayer", "10.77.0.50/24");
     const auto answers = discoverCameras(500);
     auto find = [&](const std::string& mac) {
-        return std::find_if(answers.begin(), answers.end(), [&](const DiscoveryAnswer& a) { return a.mac == mac; });
+        return std::find_if(answers.begin(), answers.end(),
+                            [&](const DiscoveryAnswer& a) { return a.mac == mac; });
     };
     ASSERT_NE(find(near.mac), answers.end());
     ASSERT_NE(find(far.mac), answers.end());
     EXPECT_EQ(find(near.mac)->address, parseAddress(near.ip));
     EXPECT_EQ(find(far.mac)->address, parseAddress("10.77.0.50"));
-    EXPECT_EQ(find(far.mac)->source, parseAddress("10.77.0.50")); // came by broadcast: no route back
+    EXPECT_EQ(find(far.mac)->source,
+              parseAddress("10.77.0.50")); // came by broadcast: no route back
 }
 
 TEST_F(LabTest, StreamsFull1280x1024Mono8FramesAt30PerSecond)
@@ -86,13 +88,15 @@ TEST_F(LabTest, StreamsFull1280x1024Mono8FramesAt30PerSecond)
     // The ramp moves four steps per frame; frame n is block n here.
     for (std::uint32_t y : {100u, 700u})
         for (std::uint32_t x : {300u, 1279u})
-            EXPECT_EQ(r.lastImage[y * 1280 + x], static_cast<std::uint8_t>(x + y + 4 * r.lastBlock));
+            EXPECT_EQ(r.lastImage[y * 1280 + x],
+                      static_cast<std::uint8_t>(x + y + 4 * r.lastBlock));
 }
 
 TEST_F(LabTest, InjectedLossIsRecoveredByPacketResend)
 {
-    const SimCamera camera =
-        lab.addCamera("lossy", "mono", "", {"drop-ratio 0.01", "drop-packets 5,6,7", "drop-trailers 0.2", "reorder 0.01"});
+    const SimCamera camera = lab.addCamera(
+        "lossy", "mono", "",
+        {"drop-ratio 0.01", "drop-packets 5,6,7", "drop-trailers 0.2", "reorder 0.01"});
     GvcpPeer peer(camera.ip);
     StreamReceiver receiver;
     setUpStream(peer, receiver, 1500);
@@ -184,7 +188,8 @@ TEST_F(LabTest, LoaderAnnouncesItselfToPort3956)
     EXPECT_EQ(b[0], 0x42);
     EXPECT_EQ((b[2] << 8) | b[3], 0x8800);
     char mac[18];
-    std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", b[14], b[15], b[16], b[17], b[18], b[19]);
+    std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", b[14], b[15], b[16], b[17],
+                  b[18], b[19]);
     EXPECT_EQ(camera.mac, mac);
     EXPECT_TRUE(discoverCameras(300).empty()); // a loader does not answer discovery
 }
@@ -257,7 +262,13 @@ bool nextEvent(int fd, EventPacket& e, int timeoutMs)
 
 void acknowledge(int fd, const EventPacket& e)
 {
-    const std::uint8_t ack[8] = {0, 0, 0x00, 0xC1, 0, 0, static_cast<std::uint8_t>(e.id >> 8),
+    const std::uint8_t ack[8] = {0,
+                                 0,
+                                 0x00,
+                                 0xC1,
+                                 0,
+                                 0,
+                                 static_cast<std::uint8_t>(e.id >> 8),
                                  static_cast<std::uint8_t>(e.id)};
     ::sendto(fd, ack, sizeof ack, 0, reinterpret_cast<const sockaddr*>(&e.from), sizeof e.from);
 }
@@ -279,8 +290,8 @@ TEST_F(LabTest, EventsAreRepeatedUntilAcknowledged)
     ASSERT_TRUE(nextEvent(fd, first, 2000));
     EXPECT_EQ(first.flags, 0x01);
     ASSERT_FALSE(first.eventIds.empty());
-    EXPECT_EQ(first.eventIds[0], 40000);         // exposure end
-    ASSERT_TRUE(nextEvent(fd, again, 2000));     // not acknowledged: sent again
+    EXPECT_EQ(first.eventIds[0], 40000);     // exposure end
+    ASSERT_TRUE(nextEvent(fd, again, 2000)); // not acknowledged: sent again
     EXPECT_EQ(again.id, first.id);
     acknowledge(fd, again);
     ASSERT_TRUE(nextEvent(fd, next, 3000));
@@ -320,9 +331,10 @@ TEST_F(LabTest, TsharkDecodesTheTrafficWithoutErrors)
     capture.decodeGvspOn(receiver.port());
     capture.decodeGvcpOn(port);
     EXPECT_EQ(capture.problems(), "") << "packets tshark reports as malformed or in error";
-    for (const char* filter : {"gvcp.ack == 0x0003", "gvcp.ack == 0x0081", "gvcp.ack == 0x0083",
-                               "gvcp.cmd.command == 0x0040", "gvcp.cmd.command == 0x00c0", "gvcp.ack == 0x00c1",
-                               "gvsp.format == 1", "gvsp.format == 2", "gvsp.format == 3"})
+    for (const char* filter :
+         {"gvcp.ack == 0x0003", "gvcp.ack == 0x0081", "gvcp.ack == 0x0083",
+          "gvcp.cmd.command == 0x0040", "gvcp.cmd.command == 0x00c0", "gvcp.ack == 0x00c1",
+          "gvsp.format == 1", "gvsp.format == 2", "gvsp.format == 3"})
         EXPECT_GT(capture.count(filter), 0) << "nothing decoded as " << filter;
 }
 

@@ -30,7 +30,8 @@ void be32(Bytes& b, std::uint32_t v)
 
 std::uint32_t word(const Bytes& b, std::size_t at)
 {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
 
 std::uint16_t half(const Bytes& b, std::size_t at)
@@ -56,7 +57,10 @@ struct Recorder : ModelHooks {
     void onTestPacket(std::uint32_t size) override { tests.push_back(size); }
     void onResend(const ResendRequest& r) override { resends.push_back(r); }
     void onAcquisition(bool running) override { acquisition.push_back(running); }
-    void onAddressChange(std::uint32_t ip, std::uint32_t, std::uint32_t) override { addresses.push_back(ip); }
+    void onAddressChange(std::uint32_t ip, std::uint32_t, std::uint32_t) override
+    {
+        addresses.push_back(ip);
+    }
 };
 
 constexpr Peer kHost{0xC0A84D01, 50000};  // 192.168.77.1
@@ -144,10 +148,10 @@ TEST_F(ModelTest, ForeignSubnetHostIsAnsweredByBroadcastOnlyWhenAllowed)
 TEST_F(ModelTest, MalformedOrUnacknowledgedCommandsGetNoAnswer)
 {
     const Bytes cases[] = {
-        {0x42, 0x11, 0x00, 0x02, 0x00, 0x00, 0x00},         // short header
-        {0x43, 0x11, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01},   // wrong key
+        {0x42, 0x11, 0x00, 0x02, 0x00, 0x00, 0x00},                   // short header
+        {0x43, 0x11, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01},             // wrong key
         {0x42, 0x01, 0x00, 0x80, 0x00, 0x08, 0x00, 0x01, 0, 0, 0, 0}, // length beyond datagram
-        command(0x00, 0x0080, 5, {0, 0, 0x0A, 0x00}),        // no acknowledge asked for
+        command(0x00, 0x0080, 5, {0, 0, 0x0A, 0x00}),                 // no acknowledge asked for
     };
     for (const auto& c : cases)
         EXPECT_TRUE(send(c).bytes.empty());
@@ -156,7 +160,8 @@ TEST_F(ModelTest, MalformedOrUnacknowledgedCommandsGetNoAnswer)
 TEST_F(ModelTest, ReadRegAnswersSeveralRegistersInOrder)
 {
     Bytes p;
-    for (std::uint32_t a : {reg::kMacLow, reg::kPrivilege, reg::kHeartbeatTimeout, reg::kSensorWidth})
+    for (std::uint32_t a :
+         {reg::kMacLow, reg::kPrivilege, reg::kHeartbeatTimeout, reg::kSensorWidth})
         be32(p, a);
     const Datagram d = send(command(1, 0x80, 9, p));
     ASSERT_EQ(d.bytes.size(), 8u + 16u);
@@ -294,7 +299,8 @@ TEST_F(ModelTest, TestPacketAndResendReachTheStreamSide)
     ASSERT_EQ(hooks.tests.size(), 1u);
     EXPECT_EQ(hooks.tests[0], 4000u);
     EXPECT_EQ(model->registers().get(reg::kStreamPacketSize), 0x70000000u | 4000);
-    EXPECT_EQ(writeReg(reg::kStreamPacketSize, 0xF0000000u | 20000), 0); // tried; the network decides
+    EXPECT_EQ(writeReg(reg::kStreamPacketSize, 0xF0000000u | 20000),
+              0); // tried; the network decides
     EXPECT_EQ(hooks.tests.back(), 20000u);
     EXPECT_EQ(writeReg(reg::kStreamPacketSize, 20000), 0x8002); // but never streamed at that size
 
@@ -446,7 +452,10 @@ TEST_F(LoaderTest, AnswersOnlyItsOperations)
         std::uint32_t parameter;
         std::uint16_t answer;
         std::size_t dataBytes;
-    } cases[] = {{0x8801, 32, 0x8802, 0}, {0x8803, 16, 0x8804, 256}, {0x8803, 17, 0x8804, 4}, {0x8801, 33, 0x8802, 0}};
+    } cases[] = {{0x8801, 32, 0x8802, 0},
+                 {0x8803, 16, 0x8804, 256},
+                 {0x8803, 17, 0x8804, 4},
+                 {0x8801, 33, 0x8802, 0}};
     for (const auto& c : cases) {
         const Datagram d = maker(c.code, c.parameter, 0x01);
         ASSERT_EQ(d.bytes.size(), 8u + 16u + c.dataBytes) << c.parameter;

@@ -22,7 +22,8 @@ std::uint16_t be16(const std::uint8_t* p)
 
 std::uint32_t be32(const std::uint8_t* p)
 {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 
 void put16(std::vector<std::uint8_t>& b, std::uint32_t v)
@@ -37,7 +38,8 @@ void put32(std::vector<std::uint8_t>& b, std::uint32_t v)
     put16(b, v & 0xFFFF);
 }
 
-std::vector<std::uint8_t> header(std::uint8_t flags, std::uint16_t code, std::size_t length, std::uint16_t id)
+std::vector<std::uint8_t> header(std::uint8_t flags, std::uint16_t code, std::size_t length,
+                                 std::uint16_t id)
 {
     std::vector<std::uint8_t> b = {0x42, flags};
     put16(b, code);
@@ -71,8 +73,8 @@ sockaddr_in to(std::uint32_t ip, std::uint16_t port)
 
 int remainingMs(Clock::time_point end)
 {
-    return static_cast<int>(
-        std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
+    return static_cast<int>(std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
 }
 } // namespace
 
@@ -87,10 +89,12 @@ std::vector<DiscoveryAnswer> discoverCameras(int waitMs, const char* adapter)
 {
     const int fd = udpSocket(true);
     // The lab has no default route: a broadcast needs the adapter named.
-    ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, adapter, static_cast<socklen_t>(std::strlen(adapter)));
+    ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, adapter,
+                 static_cast<socklen_t>(std::strlen(adapter)));
     const auto command = header(0x11, 0x0002, 0, 1);
     const sockaddr_in broadcast = to(0xFFFFFFFFu, 3956);
-    ::sendto(fd, command.data(), command.size(), 0, reinterpret_cast<const sockaddr*>(&broadcast), sizeof broadcast);
+    ::sendto(fd, command.data(), command.size(), 0, reinterpret_cast<const sockaddr*>(&broadcast),
+             sizeof broadcast);
     std::vector<DiscoveryAnswer> answers;
     const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
     pollfd p{fd, POLLIN, 0};
@@ -98,38 +102,46 @@ std::vector<DiscoveryAnswer> discoverCameras(int waitMs, const char* adapter)
         std::uint8_t b[600];
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n =
+            ::recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (n != 8 + 248 || be16(b) != 0 || be16(b + 2) != 0x0003 || be16(b + 4) != 248)
             continue;
         const std::uint8_t* q = b + 8;
         char mac[18];
-        std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", q[10], q[11], q[12], q[13], q[14], q[15]);
+        std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", q[10], q[11], q[12], q[13],
+                      q[14], q[15]);
         DiscoveryAnswer a;
         a.mac = mac;
         a.address = be32(q + 36);
         a.source = ntohl(from.sin_addr.s_addr);
-        a.userName = std::string(reinterpret_cast<const char*>(q + 232), strnlen(reinterpret_cast<const char*>(q + 232), 16));
+        a.userName = std::string(reinterpret_cast<const char*>(q + 232),
+                                 strnlen(reinterpret_cast<const char*>(q + 232), 16));
         answers.push_back(a);
     }
     ::close(fd);
     return answers;
 }
 
-GvcpPeer::GvcpPeer(const std::string& cameraAddress) : fd_(udpSocket(false)), camera_(parseAddress(cameraAddress)) {}
+GvcpPeer::GvcpPeer(const std::string& cameraAddress)
+    : fd_(udpSocket(false)), camera_(parseAddress(cameraAddress))
+{
+}
 
 GvcpPeer::~GvcpPeer()
 {
     ::close(fd_);
 }
 
-int GvcpPeer::transact(std::uint16_t code, const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& answer)
+int GvcpPeer::transact(std::uint16_t code, const std::vector<std::uint8_t>& payload,
+                       std::vector<std::uint8_t>& answer)
 {
     id_ = static_cast<std::uint16_t>(id_ == 0xFFFF ? 1 : id_ + 1);
     auto datagram = header(0x01, code, payload.size(), id_);
     datagram.insert(datagram.end(), payload.begin(), payload.end());
     const sockaddr_in camera = to(camera_, 3956);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&camera), sizeof camera);
+        ::sendto(fd_, datagram.data(), datagram.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&camera), sizeof camera);
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs_);
         pollfd p{fd_, POLLIN, 0};
         while (::poll(&p, 1, remainingMs(end)) > 0) {
@@ -173,7 +185,8 @@ void GvcpPeer::requestResend(std::uint16_t block, std::uint32_t first, std::uint
     auto datagram = header(0x00, 0x0040, payload.size(), id_);
     datagram.insert(datagram.end(), payload.begin(), payload.end());
     const sockaddr_in camera = to(camera_, 3956);
-    ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&camera), sizeof camera);
+    ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&camera),
+             sizeof camera);
 }
 
 StreamReceiver::StreamReceiver() : fd_(udpSocket(false))
@@ -201,7 +214,8 @@ struct Block {
     Clock::time_point askedAt;
 };
 
-void place(Block& b, std::uint32_t id, const std::uint8_t* data, std::size_t length, std::size_t perPacket)
+void place(Block& b, std::uint32_t id, const std::uint8_t* data, std::size_t length,
+           std::size_t perPacket)
 {
     const std::size_t offset = (id - 1) * perPacket;
     if (offset < b.image.size())
@@ -209,8 +223,8 @@ void place(Block& b, std::uint32_t id, const std::uint8_t* data, std::size_t len
 }
 } // namespace
 
-StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t packetSize, GvcpPeer* control,
-                                     bool resend)
+StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t packetSize,
+                                     GvcpPeer* control, bool resend)
 {
     GvcpPeer* resendVia = resend ? control : nullptr;
     auto lastHeartbeat = Clock::now();
@@ -232,7 +246,8 @@ StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t pa
             if (n >= 8 && be16(buffer.data()) == 0 && be16(buffer.data() + 2) != 0) {
                 const std::uint16_t blockId = be16(buffer.data() + 2);
                 const std::uint8_t format = buffer[4];
-                const std::uint32_t id = (std::uint32_t{buffer[5]} << 16) | (std::uint32_t{buffer[6]} << 8) | buffer[7];
+                const std::uint32_t id =
+                    (std::uint32_t{buffer[5]} << 16) | (std::uint32_t{buffer[6]} << 8) | buffer[7];
                 const std::uint8_t* payload = buffer.data() + 8;
                 const auto length = static_cast<std::size_t>(n - 8);
                 Block& b = blocks[blockId];
@@ -245,7 +260,8 @@ StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t pa
                     b.height = be32(payload + 20);
                     const std::size_t bits = (b.pixelFormat >> 16) & 0xFF;
                     b.image.assign(std::size_t{b.width} * b.height * bits / 8, 0);
-                    b.dataPackets = static_cast<std::uint32_t>((b.image.size() + perPacket - 1) / perPacket);
+                    b.dataPackets =
+                        static_cast<std::uint32_t>((b.image.size() + perPacket - 1) / perPacket);
                     for (auto& [eid, bytes] : b.early)
                         place(b, eid, bytes.data(), bytes.size(), perPacket);
                     b.early.clear();
@@ -276,7 +292,8 @@ StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t pa
                 continue;
             }
             const bool overtaken = blockId != newest;
-            const bool waited = b.rounds > 0 && Clock::now() - b.askedAt > std::chrono::milliseconds(300);
+            const bool waited =
+                b.rounds > 0 && Clock::now() - b.askedAt > std::chrono::milliseconds(300);
             if (!(overtaken || b.trailer) || (b.rounds > 0 && !waited))
                 continue;
             if (resendVia == nullptr || b.rounds >= 3 || b.dataPackets == 0) {

@@ -37,7 +37,8 @@ public:
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
 
 private:
-    int transact(std::uint16_t code, const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& answer);
+    int transact(std::uint16_t code, const std::vector<std::uint8_t>& payload,
+                 std::vector<std::uint8_t>& answer);
 
     int fd_ = -1;
     std::uint32_t camera_;
@@ -66,7 +67,8 @@ public:
     // Collects blocks until `frames` have finished (complete or given up) or
     // the time is over. `control` (may be null) gets a heartbeat read every
     // second and, when `resend` is set, the requests for missing packets.
-    StreamResult receive(int frames, int timeoutMs, std::uint32_t packetSize, GvcpPeer* control, bool resend);
+    StreamResult receive(int frames, int timeoutMs, std::uint32_t packetSize, GvcpPeer* control,
+                         bool resend);
 
 private:
     int fd_ = -1;

@@ -143,11 +143,13 @@ TEST(Port, ReceiveBatchFillsTheRingInOrderWithSizesAndSources)
         std::string text;
         uint16_t from;
     };
-    const Expected expected[] = {{"alpha", first.LocalPort()}, {"fifteen bytes!!", first.LocalPort()},
+    const Expected expected[] = {{"alpha", first.LocalPort()},
+                                 {"fifteen bytes!!", first.LocalPort()},
                                  {"z", second.LocalPort()}};
     for (uint32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(ring + i * kSize), sizes[i]), expected[i].text);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(ring + i * kSize), sizes[i]),
+                  expected[i].text);
         EXPECT_EQ(AddressOf(sources[i]), kLoopback);
         EXPECT_EQ(PortOf(sources[i]), expected[i].from);
     }
@@ -273,7 +275,8 @@ protected:
 TEST_F(AdapterNetwork, ListFindsTheAdapterByMacWithIndexAddressAndMask)
 {
     // A labelled second address must not displace the first.
-    ASSERT_EQ(tctest::RunIp({"addr", "add", "10.88.0.1/16", "dev", "tcnear0", "label", "tcnear0:1"}), "");
+    ASSERT_EQ(
+        tctest::RunIp({"addr", "add", "10.88.0.1/16", "dev", "tcnear0", "label", "tcnear0:1"}), "");
 
     cTcAdapterList list;
     ASSERT_EQ(list.Read(), 0u);
@@ -349,7 +352,8 @@ TEST_F(AdapterNetwork, AdapterBoundPortsExchangeBroadcastsAcrossSubnets)
 TEST_F(AdapterNetwork, AdapterBoundPortsReachAForeignSubnetDirectly)
 {
     // Routed, this would go to a gateway that does not exist.
-    ASSERT_EQ(tctest::RunIp({"route", "add", "default", "via", "10.77.1.254", "dev", "tcnear0"}), "");
+    ASSERT_EQ(tctest::RunIp({"route", "add", "default", "via", "10.77.1.254", "dev", "tcnear0"}),
+              "");
     cTcPort host(1, kNearMac, 0);
     ASSERT_EQ(host.Status(), 0u);
     std::unique_ptr<cTcPort> device = FarPort();
@@ -384,6 +388,6 @@ TEST_F(AdapterNetwork, JoinedGroupIsReceivedUntilLeft)
     Send(*device, group, "unheard");
     EXPECT_EQ(host.WaitReadable(100), TcErrTimeout);
 
-    EXPECT_EQ(host.LeaveGroup(kGroup), TcIntSystemFailure); // not a member
+    EXPECT_EQ(host.LeaveGroup(kGroup), TcIntSystemFailure);      // not a member
     EXPECT_EQ(host.JoinGroup(kNearAddress), TcIntSystemFailure); // not a group
 }

@@ -33,7 +33,7 @@ TEST(Timer, FiresPeriodicallyRearmReusesPeriodDisarmSilences)
     EXPECT_TRUE(timer.IsArmed());
     ASSERT_EQ(TcWaitSignaler(timer, 5000), 0u);
     auto first = Clock::now() - armedAt;
-    EXPECT_GE(first, milliseconds(95));  // never early
+    EXPECT_GE(first, milliseconds(95));         // never early
     ASSERT_EQ(TcWaitSignaler(timer, 5000), 0u); // and again, periodically
 
     ASSERT_EQ(timer.Disarm(), 0u);

@@ -18,10 +18,10 @@ TEST(SystemError, TranslatesByMeaning)
         {EACCES, TcErrUnplugged},
         {ENOMEM, TcIntNoMemory},
         {EINVAL, TcErrBadParameter},
-        {ECANCELED, TcErrCancelled},   // operation aborted
-        {ENFILE, TcErrResources},      // no system resources
+        {ECANCELED, TcErrCancelled}, // operation aborted
+        {ENFILE, TcErrResources},    // no system resources
         {EAGAIN, TcErrResources},
-        {ETXTBSY, TcErrAccessDenied},  // sharing violation
+        {ETXTBSY, TcErrAccessDenied}, // sharing violation
         {12345, TcIntSystemFailure},
     };
     for (const Case& c : cases)

@@ -52,7 +52,8 @@ int NetLab::runInside(int argc, char** argv)
         return -1;
     const std::string self = selfPath();
     const std::string binDir = self.substr(0, self.rfind('/'));
-    std::vector<std::string> args = {TESSRA_NETLAB_SCRIPT, "run", "--cameras", "0", "--bin", binDir};
+    std::vector<std::string> args = {
+        TESSRA_NETLAB_SCRIPT, "run", "--cameras", "0", "--bin", binDir};
     // A test may ask for a host with two adapters on the segment.
     if (const char* adapters = std::getenv("NETLAB_HOST_ADAPTERS")) {
         args.emplace_back("--host-adapters");
@@ -98,8 +99,8 @@ std::string NetLab::script(const std::vector<std::string>& args)
     return output;
 }
 
-SimCamera NetLab::addCamera(const std::string& name, const std::string& profile, const std::string& ip,
-                            const std::vector<std::string>& faults)
+SimCamera NetLab::addCamera(const std::string& name, const std::string& profile,
+                            const std::string& ip, const std::vector<std::string>& faults)
 {
     std::vector<std::string> args = {"camera", "add", name, "--profile", profile};
     if (!ip.empty()) {
@@ -120,7 +121,8 @@ SimCamera NetLab::addCamera(const std::string& name, const std::string& profile,
 void NetLab::removeCamera(const std::string& name)
 {
     script({"camera", "del", name});
-    cameras_.erase(std::remove_if(cameras_.begin(), cameras_.end(), [&](const SimCamera& c) { return c.name == name; }),
+    cameras_.erase(std::remove_if(cameras_.begin(), cameras_.end(),
+                                  [&](const SimCamera& c) { return c.name == name; }),
                    cameras_.end());
 }
 
@@ -136,7 +138,8 @@ void NetLab::startCamera(const std::string& name)
 
 std::string NetLab::control(const std::string& name, const std::string& command)
 {
-    auto it = std::find_if(cameras_.begin(), cameras_.end(), [&](const SimCamera& c) { return c.name == name; });
+    auto it = std::find_if(cameras_.begin(), cameras_.end(),
+                           [&](const SimCamera& c) { return c.name == name; });
     if (it == cameras_.end())
         return "error no such camera";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

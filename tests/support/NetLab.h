@@ -33,8 +33,8 @@ public:
 
     // An empty `ip` picks the next address on the host's subnet; "A.B.C.D/LEN"
     // places the camera elsewhere (a foreign subnet, for example).
-    SimCamera addCamera(const std::string& name, const std::string& profile = "mono", const std::string& ip = {},
-                        const std::vector<std::string>& faults = {});
+    SimCamera addCamera(const std::string& name, const std::string& profile = "mono",
+                        const std::string& ip = {}, const std::vector<std::string>& faults = {});
     void removeCamera(const std::string& name);
     // Power off and on: the camera's namespace and address stay.
     void stopCamera(const std::string& name);

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,7 +35,8 @@ bool PacketCapture::available()
 PacketCapture::PacketCapture(const std::string& interface)
 {
     const char* folder = std::getenv("NETLAB_DIR");
-    file_ = std::string(folder ? folder : "/tmp") + "/capture-" + std::to_string(::getpid()) + ".pcapng";
+    file_ = std::string(folder ? folder : "/tmp") + "/capture-" + std::to_string(::getpid()) +
+            ".pcapng";
     dumpcap_ = ::fork();
     if (dumpcap_ == 0) {
         const int quiet = ::open("/dev/null", O_WRONLY);

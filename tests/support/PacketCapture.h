@@ -19,8 +19,14 @@ public:
     // Stops the capture (idempotent).
     void stop();
     // Extra UDP ports to decode as GVCP (message channels) or GVSP (streams).
-    void decodeGvcpOn(unsigned port) { decodeAs_ += " -d udp.port==" + std::to_string(port) + ",gvcp"; }
-    void decodeGvspOn(unsigned port) { decodeAs_ += " -d udp.port==" + std::to_string(port) + ",gvsp"; }
+    void decodeGvcpOn(unsigned port)
+    {
+        decodeAs_ += " -d udp.port==" + std::to_string(port) + ",gvcp";
+    }
+    void decodeGvspOn(unsigned port)
+    {
+        decodeAs_ += " -d udp.port==" + std::to_string(port) + ",gvsp";
+    }
     // The lines tshark prints for packets it finds malformed or in error.
     std::string problems();
     // How many packets match a display filter.

@@ -33,7 +33,8 @@ std::string WriteFile(const char* path, const std::string& text)
     if (fd < 0)
         return Failure(std::string("open ") + path);
     ssize_t written = write(fd, text.data(), text.size());
-    std::string result = written == static_cast<ssize_t>(text.size()) ? "" : Failure(std::string("write ") + path);
+    std::string result =
+        written == static_cast<ssize_t>(text.size()) ? "" : Failure(std::string("write ") + path);
     close(fd);
     return result;
 }
@@ -85,7 +86,8 @@ std::string MapToRoot(uid_t uid, gid_t gid)
     // setgroups must be denied before an unprivileged process may map gids.
     if (std::string failed = WriteFile("/proc/self/setgroups", "deny"); !failed.empty())
         return failed;
-    if (std::string failed = WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n"); !failed.empty())
+    if (std::string failed = WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n");
+        !failed.empty())
         return failed;
     return WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n");
 }
@@ -187,7 +189,8 @@ std::string RunIp(const std::vector<std::string>& arguments)
 std::string MacText(const uint8_t mac[6])
 {
     char text[18];
-    snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+             mac[4], mac[5]);
     return text;
 }
 
@@ -201,7 +204,8 @@ std::string Configure(const sTestLinkEnd& end)
 
 std::string AddDummy(const sTestLinkEnd& end)
 {
-    if (std::string failed = RunIp({"link", "add", end.name, "address", MacText(end.mac), "type", "dummy"});
+    if (std::string failed =
+            RunIp({"link", "add", end.name, "address", MacText(end.mac), "type", "dummy"});
         !failed.empty())
         return failed;
     return Configure(end);
@@ -209,8 +213,9 @@ std::string AddDummy(const sTestLinkEnd& end)
 
 std::string AddVethPair(const sTestLinkEnd& first, const sTestLinkEnd& second)
 {
-    if (std::string failed = RunIp({"link", "add", first.name, "address", MacText(first.mac), "type", "veth", "peer",
-                                    "name", second.name, "address", MacText(second.mac)});
+    if (std::string failed =
+            RunIp({"link", "add", first.name, "address", MacText(first.mac), "type", "veth", "peer",
+                   "name", second.name, "address", MacText(second.mac)});
         !failed.empty())
         return failed;
     if (std::string failed = Configure(first); !failed.empty())

@@ -40,11 +40,11 @@ public:
 };
 
 // Start() fails inside a helper: the test must stop there too.
-#define START_LAB(...)                                   \
-    do {                                                 \
-        Start(__VA_ARGS__);                              \
-        if (HasFatalFailure())                           \
-            return;                                      \
+#define START_LAB(...)                                                                             \
+    do {                                                                                           \
+        Start(__VA_ARGS__);                                                                        \
+        if (HasFatalFailure())                                                                     \
+            return;                                                                                \
     } while (false)
 
 std::uint32_t Address(const std::string& text)
@@ -78,7 +78,10 @@ protected:
         started = false;
     }
 
-    std::uint32_t IdOfItem(int index) { return List().HostItem()->child(index)->data(0, Qt::UserRole).toUInt(); }
+    std::uint32_t IdOfItem(int index)
+    {
+        return List().HostItem()->child(index)->data(0, Qt::UserRole).toUInt();
+    }
 
     tessra::test::NetLab lab;
     std::vector<tessra::test::SimCamera> cameras;
@@ -101,7 +104,8 @@ TEST_F(ShellLabTest, TwoCamerasAppearAsSerialAndName)
     expected.sort();
     EXPECT_EQ(items, expected);
     for (const QString& item : items)
-        EXPECT_TRUE(item.endsWith(QLatin1Char(')')) && item.contains(QStringLiteral(" ("))) << item.toStdString();
+        EXPECT_TRUE(item.endsWith(QLatin1Char(')')) && item.contains(QStringLiteral(" (")))
+            << item.toStdString();
     EXPECT_EQ(List().Tree()->currentItem(), List().HostItem()->child(0));
     EXPECT_TRUE(List().HostItem()->isExpanded());
 }
@@ -119,7 +123,8 @@ TEST_F(ShellLabTest, UnpluggingMovesTheSelectionOnlyWhenTheSelectedCameraGoes)
         std::string goneName;
         for (const auto& camera : cameras) {
             sTcCameraInfo info{};
-            if (TcCameraInfoByAddr(Address(camera.ip), &info, nullptr) == TcErrNone && info.UniqueId == gone)
+            if (TcCameraInfoByAddr(Address(camera.ip), &info, nullptr) == TcErrNone &&
+                info.UniqueId == gone)
                 goneName = camera.name;
         }
         ASSERT_FALSE(goneName.empty());
@@ -156,7 +161,8 @@ TEST_F(ShellLabTest, ACameraSoughtOnAnotherSubnetIsListedOnlyByItsLinkEvent)
     // Wait for the library without handling window messages, so the far
     // camera's add event stays queued.
     sTcCameraInfo info{};
-    for (int i = 0; i < 1000 && TcCameraInfoByAddr(Address("10.77.0.50"), &info, nullptr) != TcErrNone; ++i)
+    for (int i = 0;
+         i < 1000 && TcCameraInfoByAddr(Address("10.77.0.50"), &info, nullptr) != TcErrNone; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(TcCameraInfoByAddr(Address("10.77.0.50"), &info, nullptr), TcErrNone);
 

@@ -110,21 +110,23 @@ TEST(StatusTexts, ErrorBoxTextAppendsTheDescriptionOfANonZeroCode)
 TEST(ChildFrameTitle, SerialNameAndTheKindsSuffix)
 {
     const sTcCameraInfo info = SampleCamera();
-    const char* const suffixes[] = {"- Controls", "- Controls (RO)", "- View",
-                                    "- Information", "- Histogram", "- Events"};
+    const char* const suffixes[] = {"- Controls",    "- Controls (RO)", "- View",
+                                    "- Information", "- Histogram",     "- Events"};
     for (int kind = 0; kind < 6; ++kind) {
         EXPECT_EQ(CChildFrame::Title(info, kind),
-                  QStringLiteral("02-2100A-01234 (ABCDEFGHIJKLMNOP) ") + QLatin1String(suffixes[kind]));
+                  QStringLiteral("02-2100A-01234 (ABCDEFGHIJKLMNOP) ") +
+                      QLatin1String(suffixes[kind]));
     }
     EXPECT_EQ(CListFrame::ItemText(info), QStringLiteral("02-2100A-01234 (ABCDEFGHIJKLMNOP)"));
 }
 
 TEST(Icons, EveryNamedPictureIsInTheResources)
 {
-    for (int id : {kIconInfo, kIconAttributes, kIconLiveView, kIconEvents, kIconMain, kIconHistogram})
+    for (int id :
+         {kIconInfo, kIconAttributes, kIconLiveView, kIconEvents, kIconMain, kIconHistogram})
         EXPECT_FALSE(WindowIcon(id).pixmap(16, 16).isNull()) << id;
-    for (int id : {kBitmapInfo, kBitmapWrench, kBitmapEye, kBitmapTwoPeaks, kBitmapTarget, kBitmapExport,
-                   kBitmapFilmStrip})
+    for (int id : {kBitmapInfo, kBitmapWrench, kBitmapEye, kBitmapTwoPeaks, kBitmapTarget,
+                   kBitmapExport, kBitmapFilmStrip})
         EXPECT_FALSE(ToolbarBitmap(id).pixmap(16, 16).isNull()) << id;
     EXPECT_TRUE(WindowIcon(1).isNull());
 }
@@ -168,11 +170,11 @@ TEST(AboutBox, TitleAndVersionLine)
 TEST(Application, FailedLibraryStartShowsTheErrorAndCreatesNothing)
 {
     std::vector<ShownBox> boxes;
-    CMainFrame::SetBoxPresenter([&](QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-                                    const QString& text) {
-        EXPECT_EQ(owner, nullptr);
-        boxes.push_back({icon, caption, text});
-    });
+    CMainFrame::SetBoxPresenter(
+        [&](QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+            EXPECT_EQ(owner, nullptr);
+            boxes.push_back({icon, caption, text});
+        });
     COrvistoApp app([] { return TcErrInternalFault; });
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.MainWindow(), nullptr);
@@ -184,9 +186,10 @@ TEST(Application, FailedLibraryStartShowsTheErrorAndCreatesNothing)
 
 TEST(Application, ExitFromTheMenuClosesTheWindowAndStopsTheLibrary)
 {
-    CMainFrame::SetBoxPresenter([](QWidget*, QMessageBox::Icon, const QString&, const QString& text) {
-        ADD_FAILURE() << "unexpected box: " << text.toStdString();
-    });
+    CMainFrame::SetBoxPresenter(
+        [](QWidget*, QMessageBox::Icon, const QString&, const QString& text) {
+            ADD_FAILURE() << "unexpected box: " << text.toStdString();
+        });
     {
         COrvistoApp app;
         ASSERT_TRUE(app.InitInstance());
@@ -295,7 +298,8 @@ TEST_F(ShellTest, ErrorAndWarningReportsShowTheirBoxes)
     } cases[] = {
         {Msg::ErrorReport, "Something failed", 25, "Error ...", QMessageBox::Warning,
          "Something failed : Unknown error"},
-        {Msg::ErrorReport, "Something failed", 0, "Error ...", QMessageBox::Warning, "Something failed"},
+        {Msg::ErrorReport, "Something failed", 0, "Error ...", QMessageBox::Warning,
+         "Something failed"},
         {Msg::ErrorReport, "Failed to open the camera", 7, "Error ...", QMessageBox::Warning,
          "Failed to open the camera : Camera cannot be opened in the specified mode"},
         {Msg::WarningReport, "Mind this", 0, "Warning ...", QMessageBox::Information, "Mind this"},
@@ -332,7 +336,8 @@ TEST_F(ShellTest, ActionOnAnUnknownCameraReportsTheInfoFailureAndMakesNoEntry)
     PostMessage<CameraActionMessage>(main, {0x123456, kActionInformation});
     Pump();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Failed to get camera's info : "))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Failed to get camera's info : ")))
+        << boxes[0].text.toStdString();
     EXPECT_EQ(main->EntryCount(), 0u);
 }
 
@@ -373,7 +378,8 @@ TEST_F(ShellTest, InformationWindowShowsTheSixFieldsReadOnly)
         auto* window = new CInfoFrame(main);
         ASSERT_TRUE(window->Create(&info));
         window->Show(WindowIcon(kIconInfo));
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("02-2100A-01234 (ABCDEFGHIJKLMNOP) - Information"));
+        EXPECT_EQ(window->windowTitle(),
+                  QStringLiteral("02-2100A-01234 (ABCDEFGHIJKLMNOP) - Information"));
         CInfoView* view = window->View();
         EXPECT_EQ(view->objectName(), QStringLiteral("infoview"));
         EXPECT_FALSE(view->isEnabled());

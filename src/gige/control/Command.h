@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/Base.h"
-#include "core/PriorityHeap.h"
 #include "core/Event.h"
+#include "core/PriorityHeap.h"
 
 enum class eTcCommandKind : uint32_t {
     Register = 0,
@@ -23,8 +23,8 @@ enum class eTcCommandKind : uint32_t {
 struct sTcGigECommand {
     eTcCommandKind kind = eTcCommandKind::Register;
     uint16_t command = 0;
-    uint16_t answer = 0;   // expected answer code; 0 = none awaited
-    int32_t priority = 0;  // packet resends 128, everything else 0
+    uint16_t answer = 0;  // expected answer code; 0 = none awaited
+    int32_t priority = 0; // packet resends 128, everything else 0
 
     // Register commands: host-order values; count in, answered count out.
     uint32_t count = 0;

@@ -251,7 +251,8 @@ void cTcGigEController::SetRetries(uint32_t count)
     retries = count;
     uint64_t margin = RetryMargin();
     if (heartbeatTimeout <= margin)
-        heartbeatTimeout = static_cast<uint32_t>(std::min<uint64_t>(margin + kMinimumInterval, UINT32_MAX));
+        heartbeatTimeout =
+            static_cast<uint32_t>(std::min<uint64_t>(margin + kMinimumInterval, UINT32_MAX));
     heartbeatInterval = FittedInterval(heartbeatTimeout - margin);
     heartbeatPeriod = heartbeatInterval;
     ApplyHeartbeatPeriodLocked();
@@ -276,7 +277,8 @@ uint32_t cTcGigEController::SetHeartbeatTimeout(uint32_t timeout)
     uint64_t margin = RetryMargin();
     if (heartbeatInterval == 0 || heartbeatInterval >= timeout) {
         if (timeout <= margin)
-            heartbeatTimeout = static_cast<uint32_t>(std::min<uint64_t>(margin + kMinimumInterval, UINT32_MAX));
+            heartbeatTimeout =
+                static_cast<uint32_t>(std::min<uint64_t>(margin + kMinimumInterval, UINT32_MAX));
         heartbeatInterval = FittedInterval(heartbeatTimeout - margin);
     } else {
         heartbeatInterval = FittedInterval(heartbeatInterval);
@@ -331,8 +333,8 @@ bool cTcGigEController::IsEnabled() const
 tTcStatus cTcGigEController::OnStart()
 {
     SetPriority(TcPriorityTimeCritical);
-    for (pTcSignaler* signaler : std::initializer_list<pTcSignaler*>{
-             &resendTimer, &heartbeatTimer, &commandSignal, &port})
+    for (pTcSignaler* signaler :
+         std::initializer_list<pTcSignaler*>{&resendTimer, &heartbeatTimer, &commandSignal, &port})
         if (tTcStatus result = Attach(*signaler); result != 0)
             return result;
     return pTcDrone::OnStart();
@@ -342,8 +344,8 @@ tTcStatus cTcGigEController::OnStop(tTcStatus code)
 {
     resendTimer.Disarm();
     heartbeatTimer.Disarm();
-    for (pTcSignaler* signaler : std::initializer_list<pTcSignaler*>{
-             &resendTimer, &heartbeatTimer, &commandSignal, &port})
+    for (pTcSignaler* signaler :
+         std::initializer_list<pTcSignaler*>{&resendTimer, &heartbeatTimer, &commandSignal, &port})
         Detach(*signaler);
     // Nobody may be left waiting on a stopped controller.
     if (current) {
@@ -595,7 +597,8 @@ bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeade
             // A longer answer is read as far as asked.
             if (length / 4 < command.count)
                 return Malformed(command, "fewer register values than asked");
-            command.answered = gvcp::ParseReadRegisters(payload, length, command.values, command.count);
+            command.answered =
+                gvcp::ParseReadRegisters(payload, length, command.values, command.count);
         } else {
             // An index below the count is the device's word on how many were
             // written (the index, capped at the number sent); a
@@ -722,7 +725,8 @@ std::unique_ptr<sTcGigECommand> cTcGigEController::NewKeepAlive()
         gvcp::IpBlock block;
         block.mac = device;
         uint8_t payload[gvcp::kHeaderSize + gvcp::kIpBlockSize];
-        uint32_t size = gvcp::BuildIpConfig(payload, sizeof payload, 0, gvcp::kIpConfigReadCmd, 0, block);
+        uint32_t size =
+            gvcp::BuildIpConfig(payload, sizeof payload, 0, gvcp::kIpConfigReadCmd, 0, block);
         keepAlive->kind = eTcCommandKind::Custom;
         keepAlive->command = gvcp::kIpConfigReadCmd;
         keepAlive->flags = gvcp::kFlagAckRequired;

@@ -126,7 +126,12 @@ protected:
     void OnSignal(int32_t id) override;
 
 private:
-    enum SignalerId : int32_t { ResendTimerId = 10, HeartbeatTimerId = 11, PortId = 12, CommandSignalId = 13 };
+    enum SignalerId : int32_t {
+        ResendTimerId = 10,
+        HeartbeatTimerId = 11,
+        PortId = 12,
+        CommandSignalId = 13
+    };
 
     tTcStatus Enqueue(cTcHeldCommand command);
     tTcStatus Submit(sTcGigECommand& command);
@@ -178,8 +183,8 @@ private:
     uint32_t burst = 0;
     uint16_t requestId = 1;
     uint32_t attempts = 0;
-    uint32_t pendingAcks = 0;  // honoured for the current command
-    bool pendingWait = false;  // the resend timer runs an announced time
+    uint32_t pendingAcks = 0; // honoured for the current command
+    bool pendingWait = false; // the resend timer runs an announced time
     uint32_t sendLength = 0;
     uint8_t sendBuffer[gvcp::kBufferSize] = {};
     uint8_t receiveBuffer[gvcp::kBufferSize] = {};

@@ -50,7 +50,7 @@ inline constexpr uint16_t kIpConfigWriteAck = 0x9003;
 
 // Acknowledgement statuses the library produces itself.
 inline constexpr uint16_t kStatusSuccess = 0x0000;
-inline constexpr uint16_t kStatusNoMessage = 0x800B;  // no answer, or controller stopped
+inline constexpr uint16_t kStatusNoMessage = 0x800B; // no answer, or controller stopped
 inline constexpr uint16_t kStatusCannotBuild = 0x8FFF;
 
 // Limits.
@@ -72,7 +72,7 @@ inline constexpr uint32_t kCapabilityConcatenation = 0x01;
 // The maker's extension. The tag opens every maker block; a camera's
 // hardware address carries the maker's prefix: its upper 16 bits equal
 // kVendorOuiHigh and its lower 32 bits share a bit with kVendorOuiMask.
-inline constexpr uint32_t kVendorTag = 0x54435354;   // "TCST"
+inline constexpr uint32_t kVendorTag = 0x54435354; // "TCST"
 inline constexpr uint16_t kVendorOuiHigh = 0x0254;
 inline constexpr uint32_t kVendorOuiMask = 0x43000000;
 

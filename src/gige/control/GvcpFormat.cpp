@@ -52,22 +52,38 @@ bool HasMakerPrefix(const Mac& mac)
 tTcStatus StatusToInternal(uint16_t status)
 {
     switch (status) {
-    case 0x0000: return 0;
-    case 0x8001: return TcIntNotSupported;
-    case 0x8002: return TcErrBadParameter;
-    case 0x8003: return TcErrInternalFault; // invalid address
-    case 0x8004: return TcErrForbidden;     // write protect
-    case 0x8005: return TcErrInternalFault; // bad alignment
-    case 0x8006: return TcErrForbidden;     // access denied
-    case 0x8007: return TcErrAccessDenied;  // busy
-    case 0x8008: return TcErrCameraFault;   // local problem
-    case 0x8009: return TcErrInternalFault; // message mismatch
-    case 0x800A: return TcErrInternalFault; // invalid protocol
-    case 0x800B: return TcErrUnplugged;     // no message
-    case 0x800C: return TcErrNotFound;      // packet unavailable
-    case 0x800D: return TcErrCameraFault;   // data overrun
-    case 0x800E: return TcErrInternalFault; // invalid header
-    default: return TcIntSystemFailure;
+    case 0x0000:
+        return 0;
+    case 0x8001:
+        return TcIntNotSupported;
+    case 0x8002:
+        return TcErrBadParameter;
+    case 0x8003:
+        return TcErrInternalFault; // invalid address
+    case 0x8004:
+        return TcErrForbidden; // write protect
+    case 0x8005:
+        return TcErrInternalFault; // bad alignment
+    case 0x8006:
+        return TcErrForbidden; // access denied
+    case 0x8007:
+        return TcErrAccessDenied; // busy
+    case 0x8008:
+        return TcErrCameraFault; // local problem
+    case 0x8009:
+        return TcErrInternalFault; // message mismatch
+    case 0x800A:
+        return TcErrInternalFault; // invalid protocol
+    case 0x800B:
+        return TcErrUnplugged; // no message
+    case 0x800C:
+        return TcErrNotFound; // packet unavailable
+    case 0x800D:
+        return TcErrCameraFault; // data overrun
+    case 0x800E:
+        return TcErrInternalFault; // invalid header
+    default:
+        return TcIntSystemFailure;
     }
 }
 

@@ -34,7 +34,10 @@ struct Mac {
 };
 
 // The identity of a device everywhere in the library: the low 24 bits.
-inline uint32_t UniqueIdOf(const Mac& mac) { return mac.low & 0xFFFFFF; }
+inline uint32_t UniqueIdOf(const Mac& mac)
+{
+    return mac.low & 0xFFFFFF;
+}
 bool HasMakerPrefix(const Mac& mac);
 
 // The 248-byte discovery answer, texts terminated.
@@ -82,7 +85,10 @@ struct LoaderAnnouncement {
 tTcStatus StatusToInternal(uint16_t status);
 
 // Request ids run 1..0xFFFF; 0 is never sent.
-inline uint16_t NextRequestId(uint16_t id) { return id == 0xFFFF ? 1 : static_cast<uint16_t>(id + 1); }
+inline uint16_t NextRequestId(uint16_t id)
+{
+    return id == 0xFFFF ? 1 : static_cast<uint16_t>(id + 1);
+}
 
 // ---- Builders ----------------------------------------------------------
 
@@ -137,6 +143,7 @@ enum class MakerAnswer { Accept, WrongLength, Ignore };
 MakerAnswer CheckMakerAnswer(const uint8_t* payload, uint32_t length, const Mac& expected,
                              uint32_t expectedDataLength, uint16_t answerCode);
 bool ParseIpBlock(const uint8_t* payload, uint32_t length, IpBlock& block);
-bool ParseLoaderAnnouncement(const uint8_t* datagram, uint32_t size, LoaderAnnouncement& announcement);
+bool ParseLoaderAnnouncement(const uint8_t* datagram, uint32_t size,
+                             LoaderAnnouncement& announcement);
 
 } // namespace gvcp

@@ -304,15 +304,16 @@ tTcStatus cTcGigESession::ForRegisters(uint32_t count, const uint32_t* addresses
     done = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t one = 1;
-        if (tTcStatus result = (controller.get()->*command)(addresses + i, values + i, one); result != 0)
+        if (tTcStatus result = (controller.get()->*command)(addresses + i, values + i, one);
+            result != 0)
             return result;
         done += one;
     }
     return 0;
 }
 
-tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresses,
-                                        uint32_t* values, uint32_t& answered)
+tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresses, uint32_t* values,
+                                        uint32_t& answered)
 {
     return ForRegisters(count, addresses, values, answered, &cTcGigEController::ReadRegisters);
 }
@@ -338,7 +339,8 @@ tTcStatus cTcGigESession::ReadRegisterList(std::vector<ListEntry>& list)
         for (size_t i = 0; i < count; ++i)
             addresses[i] = wanted[first + i]->address;
         uint32_t answered = 0;
-        if (tTcStatus result = ReadRegisters(static_cast<uint32_t>(count), addresses, values, answered);
+        if (tTcStatus result =
+                ReadRegisters(static_cast<uint32_t>(count), addresses, values, answered);
             result != 0)
             return result;
         for (size_t i = 0; i < count; ++i)
@@ -366,13 +368,13 @@ tTcStatus cTcGigESession::WriteMemory(uint32_t address, const uint8_t* bytes, ui
 }
 
 tTcStatus cTcGigESession::SendCustom(uint16_t command, uint16_t answer, uint8_t flags,
-                                     const uint8_t* payload, uint32_t payloadLength,
-                                     uint8_t* reply, uint32_t replyCapacity, uint16_t* gvcpStatus)
+                                     const uint8_t* payload, uint32_t payloadLength, uint8_t* reply,
+                                     uint32_t replyCapacity, uint16_t* gvcpStatus)
 {
     if (!present)
         return TcErrUnplugged;
     return controller->CustomCommand(command, answer, flags, payload, payloadLength, reply,
-                                            replyCapacity, nullptr, gvcpStatus);
+                                     replyCapacity, nullptr, gvcpStatus);
 }
 
 // ---- IP configuration ----------------------------------------------------
@@ -387,9 +389,10 @@ tTcStatus cTcGigESession::IpSettingsGet(sTcIpSettings& settings)
     gvcp::BuildIpConfig(request, sizeof request, 0, gvcp::kIpConfigReadCmd, 0, block);
     uint8_t answer[gvcp::kIpBlockSize] = {};
     uint32_t answerLength = 0;
-    tTcStatus result = controller->CustomCommand(
-        gvcp::kIpConfigReadCmd, gvcp::kIpConfigReadAck, gvcp::kFlagAckRequired,
-        request + gvcp::kHeaderSize, gvcp::kIpBlockSize, answer, sizeof answer, &answerLength, nullptr);
+    tTcStatus result = controller->CustomCommand(gvcp::kIpConfigReadCmd, gvcp::kIpConfigReadAck,
+                                                 gvcp::kFlagAckRequired,
+                                                 request + gvcp::kHeaderSize, gvcp::kIpBlockSize,
+                                                 answer, sizeof answer, &answerLength, nullptr);
     gvcp::IpBlock read;
     if (answerLength == gvcp::kIpBlockSize && gvcp::ParseIpBlock(answer, answerLength, read)) {
         uint32_t flags = read.modeFlags;

@@ -40,7 +40,9 @@ void FormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint
 
 } // namespace
 
-cTcGigEBusManager::cTcGigEBusManager(pTcLinkObserver* observer) : linkObserver(observer) {}
+cTcGigEBusManager::cTcGigEBusManager(pTcLinkObserver* observer) : linkObserver(observer)
+{
+}
 
 cTcGigEBusManager::~cTcGigEBusManager()
 {
@@ -148,8 +150,8 @@ tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity,
         sTcCameraInfo info{};
         // Never waits for a camera: one still being described is listed
         // once its add event is due.
-        bool describable = which == 0 ? DescribedInfo(id, &info)
-                                      : FillFromAnnouncement(id, info) == 0;
+        bool describable =
+            which == 0 ? DescribedInfo(id, &info) : FillFromAnnouncement(id, info) == 0;
         if (!describable)
             continue;
         ++total;
@@ -256,9 +258,11 @@ tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
     if (result == 0)
         result = session->ReadRegister(gvcp::reg::kControlPrivilege, privilege);
     if (result == 0)
-        result = session->ReadMemory(gvcp::reg::kUserName, reinterpret_cast<uint8_t*>(userName), kNameSize);
+        result = session->ReadMemory(gvcp::reg::kUserName, reinterpret_cast<uint8_t*>(userName),
+                                     kNameSize);
     if (result == 0 && userName[0] == '\0')
-        result = session->ReadMemory(gvcp::reg::kModelName, reinterpret_cast<uint8_t*>(modelName), kNameSize);
+        result = session->ReadMemory(gvcp::reg::kModelName, reinterpret_cast<uint8_t*>(modelName),
+                                     kNameSize);
     if (result != 0)
         return result;
     auto word = [&block](int index) { return TcGet32(block + 4 * index); };

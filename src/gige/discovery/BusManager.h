@@ -38,8 +38,8 @@ public:
     // which 0: reachable cameras, 1: unreachable ones, other: 2. A reachable
     // camera counts once it has been described (its add event is due).
     tTcStatus CameraCount(uint32_t which, uint32_t& count);
-    tTcStatus CameraList(sTcCameraInfo* infos, uint32_t capacity, uint32_t& listed,
-                         uint32_t& total, uint32_t which);
+    tTcStatus CameraList(sTcCameraInfo* infos, uint32_t capacity, uint32_t& listed, uint32_t& total,
+                         uint32_t which);
     // 6 unless the camera is known and present. Describes a reachable
     // camera from the device first when that has not been done yet.
     tTcStatus CameraInfo(uint32_t id, sTcCameraInfo& info);
@@ -63,10 +63,10 @@ public:
 private:
     struct CameraRecord {
         sTcCameraInfo info{};
-        bool described = false; // info holds what the device itself said
+        bool described = false;  // info holds what the device itself said
         bool describing = false; // a description from the device is under way
-        bool announced = false; // an add event went out, and no remove since
-        bool busy = false;      // an open or close of it is under way
+        bool announced = false;  // an add event went out, and no remove since
+        bool busy = false;       // an open or close of it is under way
         std::unique_ptr<cTcGigECamera> camera;
     };
     struct SeekWaiter {

@@ -33,9 +33,9 @@ enum eTcTransportEvent : uint32_t {
     TcTrMissing,          // also: unreachable after a network change, or its session lost it
     TcTrPrivilegeChanged, // value: permitted access, 2 or 6
     TcTrNameChanged,
-    TcTrReachability,     // value: 1 / 0
-    TcTrSeekAnswered,     // value: the answering address (host order)
-    TcTrForgotten,        // discovery dropped the device's record
+    TcTrReachability, // value: 1 / 0
+    TcTrSeekAnswered, // value: the answering address (host order)
+    TcTrForgotten,    // discovery dropped the device's record
 };
 
 namespace device_events {

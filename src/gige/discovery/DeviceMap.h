@@ -18,23 +18,23 @@
 enum class eTcReachability : uint8_t { Unknown, Reachable, Unreachable };
 
 struct sTcDeviceRecord {
-    uint16_t lastAnswerId = 0;   // answers of one round through several adapters count once
+    uint16_t lastAnswerId = 0; // answers of one round through several adapters count once
     gvcp::DiscoveryInfo announce;
     uint16_t announceSum = 0;
     uint32_t privilege = 0;
     uint8_t discoveryMisses = 0;
     uint8_t pingMisses = 0;
-    uint16_t silentRounds = 0;  // discovery rounds unheard of while not listed
+    uint16_t silentRounds = 0; // discovery rounds unheard of while not listed
     sockaddr_in source{};
-    bool listed = false;        // present: detected and not missing
-    bool everListed = false;    // announced as detected at least once
+    bool listed = false;     // present: detected and not missing
+    bool everListed = false; // announced as detected at least once
     eTcReachability reachability = eTcReachability::Unknown;
-    bool seeked = false;        // found by a seek rather than by broadcast
+    bool seeked = false; // found by a seek rather than by broadcast
     gvcp::Mac deviceMac;
     bool unicastAnswers = false;
-    bool loader = false;        // announced itself in loader mode
+    bool loader = false; // announced itself in loader mode
     uint8_t adapterMac[kTcMacSize] = {};
-    bool paused = false;        // a control session's heartbeat watches it
+    bool paused = false; // a control session's heartbeat watches it
 };
 
 // Only the discoverer reads and changes it, under the map's own lock.

@@ -28,9 +28,14 @@ constexpr uint16_t kMissingLifetime = 60;
 constexpr uint32_t kSeekAnswerLength = 32;
 
 // The registers a seek reads: hardware address, IP address, mask, user name.
-constexpr uint32_t kSeekRegisters[8] = {gvcp::reg::kMacHigh,   gvcp::reg::kMacLow,
-                                        gvcp::reg::kCurrentIp, gvcp::reg::kCurrentSubnet,
-                                        0x00E8, 0x00EC, 0x00F0, 0x00F4};
+constexpr uint32_t kSeekRegisters[8] = {gvcp::reg::kMacHigh,
+                                        gvcp::reg::kMacLow,
+                                        gvcp::reg::kCurrentIp,
+                                        gvcp::reg::kCurrentSubnet,
+                                        0x00E8,
+                                        0x00EC,
+                                        0x00F0,
+                                        0x00F4};
 constexpr uint32_t kPingRegisters[2] = {gvcp::reg::kMacLow, gvcp::reg::kControlPrivilege};
 
 bool Qualifies(const sTcAdapter& adapter)
@@ -242,7 +247,8 @@ tTcStatus cTcGigEDiscoverer::OnStart()
     SetPriority(TcPriorityLowest);
     if (discoveryEnabled)
         Attach(discoveryTimer);
-    for (pTcSignaler* signaler : std::initializer_list<pTcSignaler*>{&pingTimer, &seekTimer, &anyPort})
+    for (pTcSignaler* signaler :
+         std::initializer_list<pTcSignaler*>{&pingTimer, &seekTimer, &anyPort})
         if (tTcStatus result = Attach(*signaler); result != 0)
             return result;
     if (tTcStatus result = pTcWorker::OnStart(); result != 0)
@@ -297,10 +303,17 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
 tTcStatus cTcGigEDiscoverer::OnSignal(int32_t id)
 {
     switch (id) {
-    case DiscoveryTimerId: DiscoveryRound(); break;
-    case PingTimerId: PingRound(); break;
-    case SeekTimerId: SendSeeks(); break;
-    default: break;
+    case DiscoveryTimerId:
+        DiscoveryRound();
+        break;
+    case PingTimerId:
+        PingRound();
+        break;
+    case SeekTimerId:
+        SendSeeks();
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -488,8 +501,8 @@ void cTcGigEDiscoverer::PingRound()
     uint16_t id = NextRequestId();
     Remember(pingIds, id);
     uint8_t ping[gvcp::kHeaderSize + 8];
-    uint32_t size = gvcp::BuildReadRegisters(ping, sizeof ping, gvcp::kFlagAckRequired, id,
-                                             kPingRegisters, 2);
+    uint32_t size =
+        gvcp::BuildReadRegisters(ping, sizeof ping, gvcp::kFlagAckRequired, id, kPingRegisters, 2);
     bool everyone = pingRound % 4 == 0;
     tEvents events;
     std::vector<sockaddr_in> targets;
@@ -705,7 +718,8 @@ void cTcGigEDiscoverer::OnSeekAnswer(const gvcp::AckHeader& header, const uint8_
     tEvents events;
     {
         cTcLockGuard guard(devices);
-        sTcDeviceRecord* record = TakeAnnouncement(raw, header.ackId, source, adapterMac, true, events);
+        sTcDeviceRecord* record =
+            TakeAnnouncement(raw, header.ackId, source, adapterMac, true, events);
         if (!record)
             return;
         // The seek was answered by unicast: the device is reachable.

@@ -76,8 +76,13 @@ protected:
     tTcStatus OnError(tTcStatus) override { return 0; } // keeps running
 
 private:
-    enum : int32_t { DiscoveryTimerId = 1001, PortId = 1002, PingTimerId = 1003, SeekTimerId = 1004,
-                     LoaderPortId = 1005 };
+    enum : int32_t {
+        DiscoveryTimerId = 1001,
+        PortId = 1002,
+        PingTimerId = 1003,
+        SeekTimerId = 1004,
+        LoaderPortId = 1005
+    };
     enum : int32_t { MessageDiscover = 1, MessageSeek = 2 };
 
     using tMacKey = std::array<uint8_t, kTcMacSize>;
@@ -139,10 +144,10 @@ private:
     pTcGigEDiscovererObserver* const observer;
     const bool discoveryEnabled;
     cTcGigEDeviceMap devices;
-    std::set<uint32_t> heldBySession;             // guarded by devices
-    std::condition_variable_any verdicts;         // with devices: a reachability verdict or its end
+    std::set<uint32_t> heldBySession;     // guarded by devices
+    std::condition_variable_any verdicts; // with devices: a reachability verdict or its end
     std::atomic<bool> running{false};
-    bool tableFullTraced = false;                 // guarded by devices
+    bool tableFullTraced = false;                // guarded by devices
     std::map<tMacKey, AdapterPort> adapterPorts; // the discoverer's thread only
     cTcTimer discoveryTimer{DiscoveryTimerId};
     cTcTimer pingTimer{PingTimerId};

@@ -55,8 +55,8 @@ private:
     struct Entry {
         bool present = false;
         bool reachable = false;
-        bool loader = false; // in loader mode: never listed nor opened
-        bool sessionStarting = false; // an exclusive session is being made
+        bool loader = false;                     // in loader mode: never listed nor opened
+        bool sessionStarting = false;            // an exclusive session is being made
         std::unique_ptr<cTcGigESession> session; // the exclusive one
     };
 
@@ -71,7 +71,8 @@ private:
     void Forget(uint32_t id);
     tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
     // Attaches a session made without the lock; 6 when the entry went meanwhile.
-    tTcStatus AttachExclusive(uint32_t id, tTcStatus made, std::unique_ptr<cTcGigESession>& session);
+    tTcStatus AttachExclusive(uint32_t id, tTcStatus made,
+                              std::unique_ptr<cTcGigESession>& session);
     template <class Test>
     bool EntryIs(uint32_t id, Test&& test);
     // 6 unknown, 8 not present; under the lock.

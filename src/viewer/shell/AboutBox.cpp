@@ -16,7 +16,8 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent)
     icon->setPixmap(WindowIcon(kIconMain).pixmap(32, 32));
     grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(new QLabel(tr("Orvisto Version 1.21"), this), 0, 1);
-    grid->addWidget(new QLabel(tr("Viewer for GigE Vision cameras on the Tessra library"), this), 1, 1);
+    grid->addWidget(new QLabel(tr("Viewer for GigE Vision cameras on the Tessra library"), this), 1,
+                    1);
     grid->addWidget(new QLabel(tr("Built with Qt %1").arg(QLatin1String(qVersion())), this), 2, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

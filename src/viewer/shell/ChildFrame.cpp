@@ -74,7 +74,8 @@ void CChildFrame::FitClientSize(int width, int height)
         return;
     const QSize border = size() - client->size();
     const QSize room = area->viewport()->size() - border - QSize(25, 25);
-    resize(std::min(width, room.width()) + border.width(), std::min(height, room.height()) + border.height());
+    resize(std::min(width, room.width()) + border.width(),
+           std::min(height, room.height()) + border.height());
 }
 
 void CChildFrame::RequestClose()

@@ -28,7 +28,8 @@ CIPInput::CIPInput(QWidget* parent) : QDialog(parent)
         field->setObjectName(QStringLiteral("field%1").arg(i));
         // A plain integer validator would let "999" through as unfinished input.
         field->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9]")), field));
+            QRegularExpression(QStringLiteral("25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9]")),
+            field));
         field->setMaxLength(3);
         field->setFixedWidth(40);
         field->setAlignment(Qt::AlignCenter);

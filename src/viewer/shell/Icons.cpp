@@ -29,13 +29,13 @@ QIcon Find(const Picture (&table)[N], int id)
 }
 
 constexpr Picture kWindowIcons[] = {
-    {kIconInfo, "info"},         {kIconAttributes, "wrench"}, {kIconLiveView, "eye"},
-    {kIconEvents, "filmstrip"},  {kIconMain, "orvisto"},      {kIconHistogram, "peaks"},
+    {kIconInfo, "info"},        {kIconAttributes, "wrench"}, {kIconLiveView, "eye"},
+    {kIconEvents, "filmstrip"}, {kIconMain, "orvisto"},      {kIconHistogram, "peaks"},
 };
 
 constexpr Picture kToolbarBitmaps[] = {
-    {kBitmapInfo, "info"},       {kBitmapWrench, "wrench"}, {kBitmapEye, "eye"},
-    {kBitmapTwoPeaks, "peaks"},  {kBitmapTarget, "target"}, {kBitmapExport, "export"},
+    {kBitmapInfo, "info"},           {kBitmapWrench, "wrench"}, {kBitmapEye, "eye"},
+    {kBitmapTwoPeaks, "peaks"},      {kBitmapTarget, "target"}, {kBitmapExport, "export"},
     {kBitmapFilmStrip, "filmstrip"},
 };
 

@@ -65,7 +65,9 @@ void CInfoView::Fill(const sTcCameraInfo& info)
         Field(entry.control)->setCursorPosition(0);
 }
 
-CInfoFrame::CInfoFrame(CMainFrame* main) : CChildFrame(main) {}
+CInfoFrame::CInfoFrame(CMainFrame* main) : CChildFrame(main)
+{
+}
 
 QString CInfoFrame::UniqueIdText(const sTcCameraInfo& info)
 {
@@ -85,8 +87,8 @@ QString CInfoFrame::InterfaceTypeText(const sTcCameraInfo& info)
 
 bool CInfoFrame::Create(const sTcCameraInfo* info)
 {
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     if (!Initialise(info, kKindInformation))
         return false;
     view_ = new CInfoView(this);

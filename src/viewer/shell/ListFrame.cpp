@@ -112,10 +112,11 @@ bool CListFrame::Create()
     resize(220, 300);
     setFixedSize(size());
     tree_->setFocus();
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
-        if (now & Qt::WindowActive)
-            tree_->setFocus();
-    });
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates, Qt::WindowStates now) {
+                if (now & Qt::WindowActive)
+                    tree_->setFocus();
+            });
     return true;
 }
 
@@ -124,10 +125,12 @@ void CListFrame::AddButtons()
     // Each new button goes in front, so the loop runs right to left.
     for (auto it = kButtons.rbegin(); it != kButtons.rend(); ++it) {
         const ToolButton button = *it;
-        auto* action = new QAction(ToolbarBitmap(button.bitmap), StringResource(button.text), toolbar_);
+        auto* action =
+            new QAction(ToolbarBitmap(button.bitmap), StringResource(button.text), toolbar_);
         action->setObjectName(QStringLiteral("command%1").arg(button.command));
         action->setProperty(kPropertyText, button.text);
-        connect(action, &QAction::triggered, this, [this, command = button.command] { OnCommand(command); });
+        connect(action, &QAction::triggered, this,
+                [this, command = button.command] { OnCommand(command); });
         const QList<QAction*> present = toolbar_->actions();
         toolbar_->insertAction(present.isEmpty() ? nullptr : present.first(), action);
         if (QWidget* widget = toolbar_->widgetForAction(action))
@@ -147,9 +150,10 @@ bool CListFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         auto* button = qobject_cast<QToolButton*>(watched);
         if (button && button->defaultAction()) {
-            const std::uint32_t text = event->type() == QEvent::Enter
-                                           ? button->defaultAction()->property(kPropertyText).toUInt()
-                                           : kIdsReady;
+            const std::uint32_t text =
+                event->type() == QEvent::Enter
+                    ? button->defaultAction()->property(kPropertyText).toUInt()
+                    : kIdsReady;
             main_->SetMessageString(text);
         }
     }

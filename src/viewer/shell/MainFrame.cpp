@@ -38,14 +38,17 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-const char* const kNoMemory = QT_TRANSLATE_NOOP("orvisto::CMainFrame", "The following error occured");
-const char* const kOpenFailed = QT_TRANSLATE_NOOP("orvisto::CMainFrame", "Failed to open the camera");
+const char* const kNoMemory =
+    QT_TRANSLATE_NOOP("orvisto::CMainFrame", "The following error occured");
+const char* const kOpenFailed =
+    QT_TRANSLATE_NOOP("orvisto::CMainFrame", "Failed to open the camera");
 
 // The window, or null when memory runs out (the caller says so).
 template <class Window, class... Arguments>
 std::unique_ptr<CChildFrame> Allocate(Arguments&&... arguments)
 {
-    return std::unique_ptr<CChildFrame>(new (std::nothrow) Window(std::forward<Arguments>(arguments)...));
+    return std::unique_ptr<CChildFrame>(new (std::nothrow)
+                                            Window(std::forward<Arguments>(arguments)...));
 }
 
 // The live view needs the image size before it can be made.
@@ -97,7 +100,8 @@ void CMainFrame::BuildMenu()
     saveNext->setObjectName(QStringLiteral("saveNextFrame"));
     saveNext->setStatusTip(tr("Save the next good frame of the current camera"));
     connect(saveNext, &QAction::triggered, this, [this] {
-        PostMessage<WarningReportMessage>(this, {tr("Saving the next frame is not available yet.")});
+        PostMessage<WarningReportMessage>(this,
+                                          {tr("Saving the next frame is not available yet.")});
     });
     file->addSeparator();
     QAction* about = file->addAction(tr("&About ..."));
@@ -156,7 +160,8 @@ void CMainFrame::SetBoxPresenter(BoxPresenter presenter)
     Presenter() = std::move(presenter);
 }
 
-void CMainFrame::PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
+void CMainFrame::PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                            const QString& text)
 {
     if (Presenter()) {
         Presenter()(owner, icon, caption, text);
@@ -317,7 +322,8 @@ void CMainFrame::Activate(CChildFrame* window)
         area->setActiveSubWindow(window);
 }
 
-CChildFrame* CMainFrame::ShowToolWindow(std::uint32_t uniqueId, CameraEntry& entry, const ToolWindow& tool)
+CChildFrame* CMainFrame::ShowToolWindow(std::uint32_t uniqueId, CameraEntry& entry,
+                                        const ToolWindow& tool)
 {
     if (tool.opensCamera && !OpenOrReport(uniqueId, entry))
         return nullptr;
@@ -376,14 +382,17 @@ void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
                        .icon = kIconAttributes,
                        .createFailed = QT_TR_NOOP("Failed to create the control window"),
                        // The kind is read once the camera is open.
-                       .make = [this, &entry] {
-                           return MakePlaceholder(tr("attribute editor"),
-                                                  entry.openedAsMaster ? kKindControls : kKindControlsReadOnly);
-                       },
-                       .beforeShow = [&entry](CChildFrame& window) {
-                           if (entry.live)
-                               PostMessage<CtrlRefreshMessage>(&window);
-                       },
+                       .make =
+                           [this, &entry] {
+                               return MakePlaceholder(tr("attribute editor"),
+                                                      entry.openedAsMaster ? kKindControls
+                                                                           : kKindControlsReadOnly);
+                           },
+                       .beforeShow =
+                           [&entry](CChildFrame& window) {
+                               if (entry.live)
+                                   PostMessage<CtrlRefreshMessage>(&window);
+                           },
                    });
 }
 
@@ -409,15 +418,15 @@ void CMainFrame::ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry)
         ShowErrorBox(tr("You must be streaming from this camera before opening the histogram"), 0);
         return;
     }
-    CChildFrame* window =
-        ShowToolWindow(uniqueId, entry,
-                       {
-                           .slot = &CameraEntry::histogram,
-                           .opensCamera = false,
-                           .icon = kIconHistogram,
-                           .createFailed = QT_TR_NOOP("Failed to create the info window"),
-                           .make = [this] { return MakePlaceholder(tr("histogram"), kKindHistogram); },
-                       });
+    CChildFrame* window = ShowToolWindow(
+        uniqueId, entry,
+        {
+            .slot = &CameraEntry::histogram,
+            .opensCamera = false,
+            .icon = kIconHistogram,
+            .createFailed = QT_TR_NOOP("Failed to create the info window"),
+            .make = [this] { return MakePlaceholder(tr("histogram"), kKindHistogram); },
+        });
     if (window)
         SendMessage<LiveHistMessage>(entry.live, {window});
 }

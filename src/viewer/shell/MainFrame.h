@@ -24,7 +24,7 @@ class CListFrame;
 
 struct CameraEntry {
     hTcCamera handle = nullptr;
-    sTcCameraInfo info{};       // tool windows point into this copy
+    sTcCameraInfo info{}; // tool windows point into this copy
     std::uint8_t openedAsMaster = 0;
     CChildFrame* live = nullptr;
     CChildFrame* information = nullptr;
@@ -47,8 +47,8 @@ inline constexpr std::uint32_t kActionLiveView = 12;
 inline constexpr std::uint32_t kActionHistogram = 13;
 
 // How a box is shown; tests replace it to look at boxes without a modal loop.
-using BoxPresenter =
-    std::function<void(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)>;
+using BoxPresenter = std::function<void(QWidget* owner, QMessageBox::Icon icon,
+                                        const QString& caption, const QString& text)>;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -80,7 +80,8 @@ public:
     void CloseToolWindows();
 
     static void SetBoxPresenter(BoxPresenter presenter);
-    static void PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text);
+    static void PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                           const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -92,7 +93,7 @@ private:
         CChildFrame* CameraEntry::*slot; // where the camera's window is recorded
         bool opensCamera;                // the window holds the camera open
         int icon;
-        const char* createFailed;        // untranslated; shown without a code
+        const char* createFailed; // untranslated; shown without a code
         // Allocates the window; null when memory runs out.
         std::function<std::unique_ptr<CChildFrame>()> make;
         // Checks before the window is made; a failure reads as a failed open.

@@ -9,9 +9,10 @@ namespace orvisto {
 namespace {
 
 constexpr std::array<const char*, kMessageCount> kNames = {
-    "CtrlRefresh",  "CameraEvent",   "LiveStart",   "LiveStop",      "LiveHist",         "LiveErr",
-    "LiveGrabbed",  "LiveRefresh",   "TcCameraEvent", "CameraAction", "CameraRemoval",   "ChildEvent",
-    "ErrorReport",  "WarningReport", "CommandGetHandle", "CommandForwarding",
+    "CtrlRefresh",   "CameraEvent",   "LiveStart",        "LiveStop",
+    "LiveHist",      "LiveErr",       "LiveGrabbed",      "LiveRefresh",
+    "TcCameraEvent", "CameraAction",  "CameraRemoval",    "ChildEvent",
+    "ErrorReport",   "WarningReport", "CommandGetHandle", "CommandForwarding",
 };
 
 // Written once under the once-flag, read everywhere without a lock.

@@ -76,7 +76,8 @@ public:
 template <class Event>
 const Event* MessageAs(const QEvent* event)
 {
-    return event->type() == MessageType(Event::kMessage) ? static_cast<const Event*>(event) : nullptr;
+    return event->type() == MessageType(Event::kMessage) ? static_cast<const Event*>(event)
+                                                         : nullptr;
 }
 template <class Event>
 Event* MessageAs(QEvent* event)

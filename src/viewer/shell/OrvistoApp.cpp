@@ -9,7 +9,9 @@
 
 namespace orvisto {
 
-COrvistoApp::COrvistoApp(Initializer initialize) : initialize_(std::move(initialize)) {}
+COrvistoApp::COrvistoApp(Initializer initialize) : initialize_(std::move(initialize))
+{
+}
 
 COrvistoApp::~COrvistoApp()
 {

@@ -28,7 +28,8 @@ constexpr std::array<const char*, 23> kDescriptions = {
     QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Timeout during wait"),
     QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Attribute value is out of the expected range"),
     // The trailing blank is part of the text users have always seen.
-    QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Attribute is not this type (wrong access function) "),
+    QT_TRANSLATE_NOOP("orvisto::StatusTexts",
+                      "Attribute is not this type (wrong access function) "),
     QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Attribute write forbidden at this time"),
     QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Attribute is not available at this time"),
     QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Streaming port is blocked by the firewall"),
@@ -45,8 +46,10 @@ constexpr std::array<StringEntry, 8> kStrings = {{
     {kIdsShowAttributes, QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Show camera's attributes")},
     {kIdsShowHistogram, QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Show camera's histogram")},
     {kIdsShowLiveView, QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Show live view from the camera")},
-    {kIdsSeekByAddress, QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Seek a camera by using its IP address")},
-    {kIdsExportSetup, QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Export the camera setup to a text file")},
+    {kIdsSeekByAddress,
+     QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Seek a camera by using its IP address")},
+    {kIdsExportSetup,
+     QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Export the camera setup to a text file")},
     {kIdsShowEvents, QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Show camera's events")},
 }};
 
@@ -60,7 +63,8 @@ QString Translated(const char* text)
 
 const char* ErrorDescription(std::uint32_t code)
 {
-    return code < kDescriptions.size() ? kDescriptions[code] : QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Unknown error");
+    return code < kDescriptions.size() ? kDescriptions[code]
+                                       : QT_TRANSLATE_NOOP("orvisto::StatusTexts", "Unknown error");
 }
 
 QString ErrorBoxText(const QString& message, std::uint32_t code)

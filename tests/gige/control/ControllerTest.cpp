@@ -38,7 +38,8 @@ ScriptedDevice::Responder Registers(uint32_t value)
         case gvcp::kReadRegCmd: {
             tBytes values;
             for (size_t i = 0; i < count; ++i)
-                values.insert(values.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+                values.insert(values.end(), {uint8_t(value >> 24), uint8_t(value >> 16),
+                                             uint8_t(value >> 8), uint8_t(value)});
             return ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, values);
         }
         case gvcp::kWriteRegCmd:
@@ -142,7 +143,8 @@ TEST_F(ControllerTest, StaleOrMalformedAnswersAreIgnoredAndTheCommandResent)
         int attempt = seen++;
         tBytes answer = ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7}));
         if (attempt == 0)
-            return ScriptedDevice::Ack(0, gvcp::kReadRegAck, uint16_t(id + 100), ScriptedDevice::Words({1}));
+            return ScriptedDevice::Ack(0, gvcp::kReadRegAck, uint16_t(id + 100),
+                                       ScriptedDevice::Words({1}));
         if (attempt == 1) {
             answer.push_back(0); // length field one byte short of the datagram
             return answer;
@@ -170,9 +172,17 @@ TEST_F(ControllerTest, PacketResendsOvertakeQueuedRegisterTraffic)
         return Registers(0)(command);
     });
     controller->SetRetries(50);
-    auto firstRead = std::async(std::launch::async, [&] { tTcStatus r; ReadOne(0x10, r); return r; });
+    auto firstRead = std::async(std::launch::async, [&] {
+        tTcStatus r;
+        ReadOne(0x10, r);
+        return r;
+    });
     ASSERT_TRUE(device.WaitForCount(1, 2000));
-    auto secondRead = std::async(std::launch::async, [&] { tTcStatus r; ReadOne(0x14, r); return r; });
+    auto secondRead = std::async(std::launch::async, [&] {
+        tTcStatus r;
+        ReadOne(0x14, r);
+        return r;
+    });
     std::this_thread::sleep_for(50ms); // the second read is queued
     for (uint32_t i = 0; i < 11; ++i)
         ASSERT_EQ(controller->RequestResend(7, i + 1, i + 1), 0u);
@@ -182,7 +192,8 @@ TEST_F(ControllerTest, PacketResendsOvertakeQueuedRegisterTraffic)
 
     auto sent = device.Received();
     size_t afterFirst = 0;
-    while (afterFirst < sent.size() && ScriptedDevice::Code(sent[afterFirst]) == gvcp::kReadRegCmd &&
+    while (afterFirst < sent.size() &&
+           ScriptedDevice::Code(sent[afterFirst]) == gvcp::kReadRegCmd &&
            ScriptedDevice::Word(sent[afterFirst], 8) == 0x10)
         ++afterFirst;
     ASSERT_EQ(sent.size(), afterFirst + 12);
@@ -240,7 +251,11 @@ TEST_F(ControllerTest, HeartbeatStopsAtTimeoutZeroAndRunsAgainAfter)
 
 TEST_F(ControllerTest, StoppingCompletesAWaitingCaller)
 {
-    auto read = std::async(std::launch::async, [&] { tTcStatus r; ReadOne(0x10, r); return r; });
+    auto read = std::async(std::launch::async, [&] {
+        tTcStatus r;
+        ReadOne(0x10, r);
+        return r;
+    });
     ASSERT_TRUE(device.WaitForCount(1, 2000));
     controller->Stop(); // while the read waits
     EXPECT_EQ(controller->Wait(5000), 0u);
@@ -254,8 +269,8 @@ TEST(ControllerSettings, HeartbeatArithmetic)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(9);
     auto make = [&] {
-        return std::make_unique<cTcGigEController>(cTcGigEController::ModeUnicast, &address, kDevice,
-                                                   nullptr, nullptr);
+        return std::make_unique<cTcGigEController>(cTcGigEController::ModeUnicast, &address,
+                                                   kDevice, nullptr, nullptr);
     };
 
     auto controller = make(); // not started: settings only
@@ -298,11 +313,23 @@ TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingT
     };
     const tBytes memory8 = {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
     const Case cases[] = {
-        {"read of 3 answered with 2 values", gvcp::kReadRegCmd, 3, ScriptedDevice::Words({0x1000, 0x1001}), TcIntMalformed, 0},
+        {"read of 3 answered with 2 values", gvcp::kReadRegCmd, 3,
+         ScriptedDevice::Words({0x1000, 0x1001}), TcIntMalformed, 0},
         {"read of 1 answered without a value", gvcp::kReadRegCmd, 1, {}, TcIntMalformed, 0},
-        {"read of 2 answered with 3 values", gvcp::kReadRegCmd, 2, ScriptedDevice::Words({0x1000, 0x1001, 0x1002}), 0, 2},
-        {"memory of 8 answered with 4 bytes", gvcp::kReadMemCmd, 8, {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13}, TcIntMalformed, 0},
-        {"memory answered for another address", gvcp::kReadMemCmd, 8, {0, 0, 0xF0, 0x04, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}, TcIntMalformed, 0},
+        {"read of 2 answered with 3 values", gvcp::kReadRegCmd, 2,
+         ScriptedDevice::Words({0x1000, 0x1001, 0x1002}), 0, 2},
+        {"memory of 8 answered with 4 bytes",
+         gvcp::kReadMemCmd,
+         8,
+         {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13},
+         TcIntMalformed,
+         0},
+        {"memory answered for another address",
+         gvcp::kReadMemCmd,
+         8,
+         {0, 0, 0xF0, 0x04, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17},
+         TcIntMalformed,
+         0},
         {"memory answered without an address", gvcp::kReadMemCmd, 8, {0, 0}, TcIntMalformed, 0},
         {"memory answered whole", gvcp::kReadMemCmd, 8, memory8, 0, 8},
         {"write of 3 with index 2", gvcp::kWriteRegCmd, 3, {0, 0, 0, 2}, 0, 2},
@@ -311,7 +338,8 @@ TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingT
     };
     for (const Case& c : cases) {
         device.SetResponder([&c](const tBytes& command) -> std::optional<tBytes> {
-            return ScriptedDevice::Ack(0, uint16_t(c.command + 1), ScriptedDevice::RequestId(command), c.answer);
+            return ScriptedDevice::Ack(0, uint16_t(c.command + 1),
+                                       ScriptedDevice::RequestId(command), c.answer);
         });
         size_t sentBefore = device.ReceivedCount();
         const uint32_t addresses[3] = {0x10, 0x14, 0x18};
@@ -335,7 +363,8 @@ TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingT
             EXPECT_EQ(values[i], i < c.done ? 0x1000 + i : 0xEEEEEEEE) << c.what << " value " << i;
         for (uint32_t i = 0; c.command == gvcp::kReadMemCmd && i < 8; ++i)
             EXPECT_EQ(buffer[i], c.done ? 0x10 + i : 0xEE) << c.what << " byte " << i;
-        EXPECT_EQ(device.ReceivedCount(), sentBefore + 1) << c.what << ": an answer, so never resent";
+        EXPECT_EQ(device.ReceivedCount(), sentBefore + 1)
+            << c.what << ": an answer, so never resent";
     }
     EXPECT_EQ(observer.losses.load(), 0);
     EXPECT_TRUE(controller->IsRunning());
@@ -347,7 +376,8 @@ namespace {
 
 tBytes PendingAck(uint16_t ackId, uint16_t milliseconds)
 {
-    return ScriptedDevice::Ack(0, gvcp::kPendingAck, ackId, {0, 0, uint8_t(milliseconds >> 8), uint8_t(milliseconds)});
+    return ScriptedDevice::Ack(0, gvcp::kPendingAck, ackId,
+                               {0, 0, uint8_t(milliseconds >> 8), uint8_t(milliseconds)});
 }
 
 // Sends datagrams later from another thread, as a device finishing a long
@@ -361,7 +391,8 @@ public:
             thread.join();
     }
 
-    void After(std::chrono::milliseconds delay, ScriptedDevice& from, sockaddr_in to, tBytes datagram)
+    void After(std::chrono::milliseconds delay, ScriptedDevice& from, sockaddr_in to,
+               tBytes datagram)
     {
         std::lock_guard guard(mutex);
         threads.emplace_back([delay, &from, to, datagram] {
@@ -379,7 +410,8 @@ size_t CountReadsOf(const std::vector<tBytes>& sent, uint32_t address)
 {
     size_t count = 0;
     for (const tBytes& command : sent)
-        count += ScriptedDevice::Code(command) == gvcp::kReadRegCmd && ScriptedDevice::Word(command, 8) == address;
+        count += ScriptedDevice::Code(command) == gvcp::kReadRegCmd &&
+                 ScriptedDevice::Word(command, 8) == address;
     return count;
 }
 
@@ -391,8 +423,10 @@ TEST_F(ControllerTest, PendingAckExtendsTheWaitWithoutResendOrLoss)
     sockaddr_in host = ScriptedDevice::Loopback(controller->LocalPort());
     device.SetResponder([&](const tBytes& command) -> std::optional<tBytes> {
         uint16_t id = ScriptedDevice::RequestId(command);
-        if (ScriptedDevice::Code(command) == gvcp::kReadRegCmd && ScriptedDevice::Word(command, 8) == 0x10) {
-            late.After(1500ms, device, host, ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7})));
+        if (ScriptedDevice::Code(command) == gvcp::kReadRegCmd &&
+            ScriptedDevice::Word(command, 8) == 0x10) {
+            late.After(1500ms, device, host,
+                       ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7})));
             return PendingAck(id, 2000);
         }
         return Registers(2)(command);
@@ -425,7 +459,8 @@ TEST_F(ControllerTest, PendingAckFromAnotherSenderOrForAnotherRequestIsIgnored)
             uint16_t id = ScriptedDevice::RequestId(command);
             if (transmissions++ > 0)
                 return ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7}));
-            late.After(1500ms, device, host, ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({9})));
+            late.After(1500ms, device, host,
+                       ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({9})));
             tBytes notice = PendingAck(uint16_t(id + c.idOffset), 2000);
             (c.fromNeighbour ? neighbour : device).Send(host, notice);
             return std::nullopt;
@@ -493,11 +528,12 @@ class BroadcastControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(tctest::RunIp({"route", "replace", "broadcast", "255.255.255.255", "dev", "lo", "table",
-                                 "local", "src", "127.0.0.1"}),
+        ASSERT_EQ(tctest::RunIp({"route", "replace", "broadcast", "255.255.255.255", "dev", "lo",
+                                 "table", "local", "src", "127.0.0.1"}),
                   "");
-        controller = std::make_unique<cTcGigEController>(cTcGigEController::ModeBroadcast, nullptr, kDevice,
-                                                         nullptr, &observer, INADDR_LOOPBACK);
+        controller =
+            std::make_unique<cTcGigEController>(cTcGigEController::ModeBroadcast, nullptr, kDevice,
+                                                nullptr, &observer, INADDR_LOOPBACK);
         ASSERT_EQ(controller->Status(), 0u);
         ASSERT_EQ(controller->Start(), 0u);
         ASSERT_EQ(controller->WaitStarted(2000), 0u);
@@ -519,7 +555,8 @@ TEST_F(BroadcastControllerTest, RegistersAreTakenOnlyFromTheDevicesOwnAddress)
     // The neighbour's answer arrives first.
     device.SetResponder([this](const tBytes& command) -> std::optional<tBytes> {
         uint16_t id = ScriptedDevice::RequestId(command);
-        neighbour.Send(host, ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({0xBAD})));
+        neighbour.Send(
+            host, ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({0xBAD})));
         return ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({0x600D}));
     });
     uint32_t address = gvcp::reg::kMakerInfo, value = 0, count = 1;
@@ -543,22 +580,27 @@ TEST_F(BroadcastControllerTest, IpConfigurationAnswersAreTakenFromAnySenderNamin
     for (const Case& c : cases) {
         device.SetResponder([&](const tBytes& command) -> std::optional<tBytes> {
             uint16_t id = ScriptedDevice::RequestId(command);
-            neighbour.Send(host, ScriptedDevice::Ack(0, gvcp::kIpConfigReadAck, id, IpBlockOf(c.neighbourNames, 0x0A000042)));
+            neighbour.Send(host, ScriptedDevice::Ack(0, gvcp::kIpConfigReadAck, id,
+                                                     IpBlockOf(c.neighbourNames, 0x0A000042)));
             if (!c.deviceAnswers)
                 return std::nullopt;
-            return ScriptedDevice::Ack(0, gvcp::kIpConfigReadAck, id, IpBlockOf(kDevice, 0x0A000011));
+            return ScriptedDevice::Ack(0, gvcp::kIpConfigReadAck, id,
+                                       IpBlockOf(kDevice, 0x0A000011));
         });
         tBytes request = IpBlockOf(kDevice, 0);
         uint8_t answer[gvcp::kIpBlockSize] = {};
         uint32_t length = 0;
         uint16_t status = 0xFFFF;
-        EXPECT_EQ(controller->CustomCommand(gvcp::kIpConfigReadCmd, gvcp::kIpConfigReadAck, gvcp::kFlagAckRequired,
-                                            request.data(), uint32_t(request.size()), answer, sizeof answer,
+        EXPECT_EQ(controller->CustomCommand(gvcp::kIpConfigReadCmd, gvcp::kIpConfigReadAck,
+                                            gvcp::kFlagAckRequired, request.data(),
+                                            uint32_t(request.size()), answer, sizeof answer,
                                             &length, &status),
                   0u)
             << c.what;
         EXPECT_EQ(length, gvcp::kIpBlockSize) << c.what;
-        EXPECT_EQ(ScriptedDevice::Word(tBytes(answer, answer + sizeof answer), 16), c.expectedAddress) << c.what;
+        EXPECT_EQ(ScriptedDevice::Word(tBytes(answer, answer + sizeof answer), 16),
+                  c.expectedAddress)
+            << c.what;
     }
     EXPECT_EQ(observer.losses.load(), 0);
 }

@@ -17,8 +17,13 @@ Bytes Built(uint32_t size, const uint8_t* buffer)
 
 Bytes Ack(uint16_t status, uint16_t answer, uint16_t id, const Bytes& payload)
 {
-    Bytes datagram = {uint8_t(status >> 8), uint8_t(status), uint8_t(answer >> 8), uint8_t(answer),
-                      uint8_t(payload.size() >> 8), uint8_t(payload.size()), uint8_t(id >> 8),
+    Bytes datagram = {uint8_t(status >> 8),
+                      uint8_t(status),
+                      uint8_t(answer >> 8),
+                      uint8_t(answer),
+                      uint8_t(payload.size() >> 8),
+                      uint8_t(payload.size()),
+                      uint8_t(id >> 8),
                       uint8_t(id)};
     datagram.insert(datagram.end(), payload.begin(), payload.end());
     return datagram;
@@ -37,21 +42,25 @@ TEST(GvcpBuild, CommandsHaveTheirWireBytes)
               (Bytes{0x42, 0x01, 0x00, 0x80, 0x00, 0x04, 0x00, 0x07, 0x00, 0x00, 0x0A, 0x00}));
 
     uint32_t value = 2;
-    EXPECT_EQ(Built(BuildWriteRegisters(buffer, sizeof buffer, 0x01, 8, &address, &value, 1), buffer),
-              (Bytes{0x42, 0x01, 0x00, 0x82, 0x00, 0x08, 0x00, 0x08, 0, 0, 0x0A, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(
+        Built(BuildWriteRegisters(buffer, sizeof buffer, 0x01, 8, &address, &value, 1), buffer),
+        (Bytes{0x42, 0x01, 0x00, 0x82, 0x00, 0x08, 0x00, 0x08, 0, 0, 0x0A, 0, 0, 0, 0, 2}));
 
-    EXPECT_EQ(Built(BuildReadMemory(buffer, sizeof buffer, 0x01, 9, 0xF000, 256), buffer),
-              (Bytes{0x42, 0x01, 0x00, 0x84, 0x00, 0x08, 0x00, 0x09, 0, 0, 0xF0, 0, 0, 0, 0x01, 0x00}));
+    EXPECT_EQ(
+        Built(BuildReadMemory(buffer, sizeof buffer, 0x01, 9, 0xF000, 256), buffer),
+        (Bytes{0x42, 0x01, 0x00, 0x84, 0x00, 0x08, 0x00, 0x09, 0, 0, 0xF0, 0, 0, 0, 0x01, 0x00}));
 
-    EXPECT_EQ(Built(BuildPacketResend(buffer, sizeof buffer, 3, 0, 0xBEEF, 0x10203, 0x10205), buffer),
-              (Bytes{0x42, 0x00, 0x00, 0x40, 0x00, 0x0C, 0x00, 0x03, 0, 0, 0xBE, 0xEF, 0, 0x01, 0x02,
-                     0x03, 0, 0x01, 0x02, 0x05}));
+    EXPECT_EQ(
+        Built(BuildPacketResend(buffer, sizeof buffer, 3, 0, 0xBEEF, 0x10203, 0x10205), buffer),
+        (Bytes{0x42, 0x00, 0x00, 0x40, 0x00, 0x0C, 0x00, 0x03, 0,    0,
+               0xBE, 0xEF, 0,    0x01, 0x02, 0x03, 0,    0x01, 0x02, 0x05}));
 
     Mac mac{0x0254, 0x43112233};
-    uint32_t size = BuildMakerCommand(buffer, sizeof buffer, 0x01, kMakerCmd, 5, mac, 17, nullptr, 0);
+    uint32_t size =
+        BuildMakerCommand(buffer, sizeof buffer, 0x01, kMakerCmd, 5, mac, 17, nullptr, 0);
     EXPECT_EQ(Built(size, buffer),
-              (Bytes{0x42, 0x01, 0x88, 0x03, 0x00, 0x10, 0x00, 0x05, 0x54, 0x43, 0x53, 0x54, 0, 0,
-                     0x02, 0x54, 0x43, 0x11, 0x22, 0x33, 0, 0, 0, 17}));
+              (Bytes{0x42, 0x01, 0x88, 0x03, 0x00, 0x10, 0x00, 0x05, 0x54, 0x43, 0x53, 0x54,
+                     0,    0,    0x02, 0x54, 0x43, 0x11, 0x22, 0x33, 0,    0,    0,    17}));
 
     EXPECT_EQ(Built(BuildEventAck(buffer, sizeof buffer, 0x0102), buffer),
               (Bytes{0x00, 0x00, 0x00, 0xC1, 0x00, 0x00, 0x01, 0x02}));
@@ -64,7 +73,8 @@ TEST(GvcpBuild, LimitsAreRefused)
     uint32_t values[kMaxReadRegisters + 1] = {};
     EXPECT_EQ(BuildReadRegisters(buffer, sizeof buffer, 1, 1, addresses, 0), 0u);
     EXPECT_EQ(BuildReadRegisters(buffer, sizeof buffer, 1, 1, addresses, kMaxReadRegisters), 548u);
-    EXPECT_EQ(BuildReadRegisters(buffer, sizeof buffer, 1, 1, addresses, kMaxReadRegisters + 1), 0u);
+    EXPECT_EQ(BuildReadRegisters(buffer, sizeof buffer, 1, 1, addresses, kMaxReadRegisters + 1),
+              0u);
     EXPECT_EQ(BuildWriteRegisters(buffer, sizeof buffer, 1, 1, addresses, values, 68), 0u);
     EXPECT_EQ(BuildReadMemory(buffer, sizeof buffer, 1, 1, 0, 533), 0u);
     uint8_t data[533] = {};
@@ -170,7 +180,8 @@ TEST(GvcpParse, LoaderAnnouncementAndIpBlockRoundTrip)
 {
     uint8_t buffer[kBufferSize];
     Mac mac{0x0254, 0x43000042};
-    uint32_t size = BuildMakerCommand(buffer, sizeof buffer, 0x00, kLoaderAnnounce, 1, mac, 0, nullptr, 0);
+    uint32_t size =
+        BuildMakerCommand(buffer, sizeof buffer, 0x00, kLoaderAnnounce, 1, mac, 0, nullptr, 0);
     LoaderAnnouncement announcement;
     ASSERT_TRUE(ParseLoaderAnnouncement(buffer, size, announcement));
     EXPECT_EQ(announcement.mac, mac);

@@ -58,7 +58,8 @@ bool ScriptedDevice::WaitForCount(size_t count, int timeoutMs)
 
 void ScriptedDevice::Send(const sockaddr_in& to, const tBytes& datagram)
 {
-    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+           sizeof to);
 }
 
 sockaddr_in ScriptedDevice::Loopback(uint16_t port)
@@ -79,7 +80,8 @@ void ScriptedDevice::Serve()
         uint8_t buffer[2048];
         sockaddr_in source{};
         socklen_t length = sizeof source;
-        ssize_t size = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&source), &length);
+        ssize_t size =
+            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&source), &length);
         if (size <= 0)
             continue;
         tBytes command(buffer, buffer + size);
@@ -93,7 +95,8 @@ void ScriptedDevice::Serve()
         if (respond)
             answer = respond(command);
         if (answer)
-            sendto(fd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&source), length);
+            sendto(fd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&source),
+                   length);
     }
 }
 
@@ -115,8 +118,8 @@ tBytes ScriptedDevice::Ack(uint16_t status, uint16_t answer, uint16_t ackId, con
 
 uint32_t ScriptedDevice::Word(const tBytes& bytes, size_t at)
 {
-    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-           bytes[at + 3];
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+           uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
 tBytes ScriptedDevice::Words(std::initializer_list<uint32_t> values)

@@ -39,7 +39,10 @@ public:
 
     // Builders of answers.
     static tBytes Ack(uint16_t status, uint16_t answer, uint16_t ackId, const tBytes& payload = {});
-    static uint16_t RequestId(const tBytes& command) { return uint16_t(command[6] << 8 | command[7]); }
+    static uint16_t RequestId(const tBytes& command)
+    {
+        return uint16_t(command[6] << 8 | command[7]);
+    }
     static uint16_t Code(const tBytes& command) { return uint16_t(command[2] << 8 | command[3]); }
     static uint32_t Word(const tBytes& bytes, size_t at);
     static tBytes Words(std::initializer_list<uint32_t> values);

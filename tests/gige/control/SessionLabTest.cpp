@@ -30,7 +30,8 @@ gvcp::Mac ParseMac(const std::string& text)
 {
     unsigned b[6] = {};
     std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
-    return gvcp::Mac{uint16_t(b[0] << 8 | b[1]), uint32_t(b[2]) << 24 | b[3] << 16 | b[4] << 8 | b[5]};
+    return gvcp::Mac{uint16_t(b[0] << 8 | b[1]),
+                     uint32_t(b[2]) << 24 | b[3] << 16 | b[4] << 8 | b[5]};
 }
 
 cTcGigESession::Target TargetOf(const SimCamera& camera)
@@ -226,7 +227,8 @@ TEST_P(SessionLab, TsharkDecodesASessionWithoutErrors)
     EXPECT_GT(capture.count("gvcp.ack == 0x0081"), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, SessionLab,
-                         ::testing::Values(CameraKind{"Concatenating", {}},
-                                           CameraKind{"WithoutConcatenation", {"no-concatenation on"}}),
-                         [](const ::testing::TestParamInfo<CameraKind>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, SessionLab,
+    ::testing::Values(CameraKind{"Concatenating", {}},
+                      CameraKind{"WithoutConcatenation", {"no-concatenation on"}}),
+    [](const ::testing::TestParamInfo<CameraKind>& row) { return std::string(row.param.name); });

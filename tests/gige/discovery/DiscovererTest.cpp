@@ -107,8 +107,8 @@ TEST_F(DiscoveryLink, ReachabilityIsUnknownUntilTheFirstPingAnswers)
     EXPECT_FALSE(discoverer->IsReachable(camera->Id()));
     EXPECT_FALSE(discoverer->WaitReachabilityKnown(camera->Id(), 0)); // no verdict yet
 
-    auto waited = std::async(std::launch::async,
-                             [&] { return discoverer->WaitReachabilityKnown(camera->Id(), 30000); });
+    auto waited = std::async(
+        std::launch::async, [&] { return discoverer->WaitReachabilityKnown(camera->Id(), 30000); });
     camera->answersReads = true;
     EXPECT_TRUE(waited.get());
     EXPECT_TRUE(events.WaitFor(TcDevReachability, camera->Id()));
@@ -141,7 +141,8 @@ TEST_F(DiscoveryLink, CameraDetectedBetweenRoundsIsPingedBeforeTheNextRound)
     StartDiscoverer();
     ExpectReachable(known->Id());
 
-    ASSERT_TRUE(device->WaitForCount(gvcp::kDiscoveryCmd, device->Count(gvcp::kDiscoveryCmd) + 1, 10000));
+    ASSERT_TRUE(
+        device->WaitForCount(gvcp::kDiscoveryCmd, device->Count(gvcp::kDiscoveryCmd) + 1, 10000));
     uint16_t round = 0;
     sockaddr_in adapterPort{};
     ASSERT_TRUE(device->WaitForDiscovery(round, adapterPort, 10000));
@@ -163,7 +164,8 @@ TEST_F(DiscoveryLink, WaitForAVerdictReturnsAtOnceWhenNoneIsToCome)
     ASSERT_TRUE(events.WaitFor(TcDevDetected, camera->Id()));
     // Each would wait a minute when it waited at all.
     EXPECT_TRUE(discoverer->WaitReachabilityKnown(0xABCDEF, 60000)) << "unknown id";
-    EXPECT_TRUE(discoverer->WaitReachabilityKnown(camera->Id(), 60000)) << "pings paused by a session";
+    EXPECT_TRUE(discoverer->WaitReachabilityKnown(camera->Id(), 60000))
+        << "pings paused by a session";
     discoverer->SetSessionOpen(camera->Id(), false);
     discoverer->Stop();
     discoverer->Wait(0);
@@ -255,7 +257,8 @@ TEST_F(DiscoveryLink, CameraLeavesLoaderModeWithItsNextDiscoveryAnswer)
         ASSERT_TRUE(events.WaitFor(TcDevLoader, c.id, 3));
 
         camera->answersDiscovery = true;
-        EXPECT_TRUE(events.WaitUntil([&](const tDeviceEntries& entries) { return BackAfterLastLoader(entries, c.id); }));
+        EXPECT_TRUE(events.WaitUntil(
+            [&](const tDeviceEntries& entries) { return BackAfterLastLoader(entries, c.id); }));
         EXPECT_FALSE(discoverer->IsLoader(c.id));
         EXPECT_TRUE(discoverer->WaitReachabilityKnown(c.id, 10000));
         EXPECT_TRUE(discoverer->IsReachable(c.id));
@@ -290,24 +293,32 @@ TEST_F(DiscoveryLink, TrafficNoCameraSentMakesNoRecord)
          [&] {
              device->WaitForDiscovery(round, adapterPort, 10000);
              uint16_t stale = static_cast<uint16_t>(round + 0x4000);
-             device->SendTo(adapterPort, packet::DiscoveryAnswer(stale ? stale : 1, MakerMac(0x000301),
-                                                                 kDeviceAddress));
+             device->SendTo(
+                 adapterPort,
+                 packet::DiscoveryAnswer(stale ? stale : 1, MakerMac(0x000301), kDeviceAddress));
          },
          TcDevDetected, 0x000302,
-         [&] { device->SendTo(adapterPort, packet::DiscoveryAnswer(round, MakerMac(0x000302), kDeviceAddress)); }},
+         [&] {
+             device->SendTo(adapterPort,
+                            packet::DiscoveryAnswer(round, MakerMac(0x000302), kDeviceAddress));
+         }},
         {"loader announcement with a foreign hardware address", gvcp::UniqueIdOf(kForeignMac),
-         [&] { device->SendTo(LoaderPort(), packet::LoaderAnnouncement(kForeignMac)); }, TcDevLoader, 0x000303,
+         [&] { device->SendTo(LoaderPort(), packet::LoaderAnnouncement(kForeignMac)); },
+         TcDevLoader, 0x000303,
          [&] { device->SendTo(LoaderPort(), packet::LoaderAnnouncement(MakerMac(0x000303))); }},
         {"seek answer with a foreign hardware address", gvcp::UniqueIdOf(kForeignMac),
          [&] { device->SendTo(adapterPort, packet::SeekAnswer(7, kForeignMac, kDeviceAddress)); },
          TcDevSeekAnswered, 0x000304,
-         [&] { device->SendTo(adapterPort, packet::SeekAnswer(8, MakerMac(0x000304), kDeviceAddress)); }},
+         [&] {
+             device->SendTo(adapterPort, packet::SeekAnswer(8, MakerMac(0x000304), kDeviceAddress));
+         }},
         {"loader announcement for a camera a session holds", 0x000305,
          [&] {
              discoverer->SetSessionOpen(0x000305, true);
              device->SendTo(LoaderPort(), packet::LoaderAnnouncement(MakerMac(0x000305)));
          },
-         TcDevLoader, 0x000306, [&] { device->SendTo(LoaderPort(), packet::LoaderAnnouncement(MakerMac(0x000306))); }},
+         TcDevLoader, 0x000306,
+         [&] { device->SendTo(LoaderPort(), packet::LoaderAnnouncement(MakerMac(0x000306))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,23 +364,27 @@ TEST_F(DiscoveryLink, FloodOfMadeUpIdsStaysWithinTheTableBound)
             device->WaitForDiscovery(round, adapterPort, 10000); // answers go to the latest round
             for (size_t i = 0; i < count; ++i, ++nextId) {
                 sent.push_back(nextId);
-                device->SendTo(path.listed ? adapterPort : LoaderPort(),
-                               path.listed ? packet::DiscoveryAnswer(round, MakerMac(nextId), kDeviceAddress)
-                                           : packet::LoaderAnnouncement(MakerMac(nextId)));
+                device->SendTo(
+                    path.listed ? adapterPort : LoaderPort(),
+                    path.listed ? packet::DiscoveryAnswer(round, MakerMac(nextId), kDeviceAddress)
+                                : packet::LoaderAnnouncement(MakerMac(nextId)));
             }
         };
         auto mark = [&] {
             size_t seen = events.Count(path.markerEvent, path.markerId);
             device->SendTo(path.listed ? adapterPort : LoaderPort(),
-                           path.listed ? packet::SeekAnswer(1, MakerMac(path.markerId), kDeviceAddress)
-                                       : packet::LoaderAnnouncement(MakerMac(path.markerId)));
+                           path.listed
+                               ? packet::SeekAnswer(1, MakerMac(path.markerId), kDeviceAddress)
+                               : packet::LoaderAnnouncement(MakerMac(path.markerId)));
             return events.WaitFor(path.markerEvent, path.markerId, seen + 1);
         };
         FullTableTrace trace;
         ASSERT_TRUE(mark());
         std::vector<uint32_t> admitted;
-        for (int chunk = 0; chunk < 20 && discoverer->RecordCount() < cTcGigEDeviceMap::kCapacity; ++chunk) {
-            send(admitted, std::min(kChunk, cTcGigEDeviceMap::kCapacity - discoverer->RecordCount()));
+        for (int chunk = 0; chunk < 20 && discoverer->RecordCount() < cTcGigEDeviceMap::kCapacity;
+             ++chunk) {
+            send(admitted,
+                 std::min(kChunk, cTcGigEDeviceMap::kCapacity - discoverer->RecordCount()));
             ASSERT_TRUE(mark());
         }
         ASSERT_EQ(discoverer->RecordCount(), cTcGigEDeviceMap::kCapacity);

@@ -20,11 +20,21 @@ std::string AddressText(uint32_t address)
 bool ScriptedCamera::Register(uint32_t at, uint32_t& value) const
 {
     switch (at) {
-    case gvcp::reg::kMacHigh: value = mac.high; return true;
-    case gvcp::reg::kMacLow: value = mac.low; return true;
-    case gvcp::reg::kCurrentIp: value = address; return true;
-    case gvcp::reg::kCurrentSubnet: value = packet::kSubnet; return true;
-    case gvcp::reg::kControlPrivilege: value = privilege; return true;
+    case gvcp::reg::kMacHigh:
+        value = mac.high;
+        return true;
+    case gvcp::reg::kMacLow:
+        value = mac.low;
+        return true;
+    case gvcp::reg::kCurrentIp:
+        value = address;
+        return true;
+    case gvcp::reg::kCurrentSubnet:
+        value = packet::kSubnet;
+        return true;
+    case gvcp::reg::kControlPrivilege:
+        value = privilege;
+        return true;
     default:
         value = 0;
         return at >= gvcp::reg::kUserName && at < gvcp::reg::kUserName + 16;

@@ -68,7 +68,8 @@ public:
     bool WaitUntil(Predicate&& holds, int timeoutMs = 10000)
     {
         std::unique_lock guard(mutex);
-        return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return holds(entries); });
+        return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                [&] { return holds(entries); });
     }
 
     // The entry for event and id that came last; false when none came.
@@ -99,7 +100,10 @@ private:
 
 class DeviceEventLog : public pTcGigEDiscovererObserver, public EventLog<eTcDeviceEvent> {
 public:
-    void OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value) override { Add(event, id, value); }
+    void OnDeviceEvent(eTcDeviceEvent event, uint32_t id, uint32_t value) override
+    {
+        Add(event, id, value);
+    }
 };
 
 class TransportEventLog : public pTcTransportObserver, public EventLog<eTcTransportEvent> {

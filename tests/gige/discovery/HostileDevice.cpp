@@ -89,7 +89,8 @@ void HostileDevice::ForgetDiscovery()
 bool HostileDevice::WaitForDiscovery(uint16_t& requestId, sockaddr_in& from, int timeoutMs)
 {
     std::unique_lock guard(mutex);
-    if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return discoveryId != 0; }))
+    if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                          [&] { return discoveryId != 0; }))
         return false;
     requestId = discoveryId;
     from = discoveryFrom;
@@ -129,7 +130,8 @@ void HostileDevice::Serve()
         uint8_t buffer[1500];
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        ssize_t size = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        ssize_t size =
+            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (size >= static_cast<ssize_t>(gvcp::kHeaderSize))
             Take(tBytes(buffer, buffer + size), from);
     }
@@ -159,8 +161,8 @@ void Set32(tBytes& bytes, size_t at, uint32_t value)
 
 uint32_t Word(const tBytes& bytes, size_t at)
 {
-    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-           bytes[at + 3];
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+           uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
 } // namespace
@@ -194,7 +196,8 @@ tBytes Ack(uint16_t answer, uint16_t ackId, const tBytes& payload)
     return datagram;
 }
 
-tBytes DiscoveryAnswer(uint16_t ackId, const gvcp::Mac& mac, uint32_t address, const std::string& userName)
+tBytes DiscoveryAnswer(uint16_t ackId, const gvcp::Mac& mac, uint32_t address,
+                       const std::string& userName)
 {
     tBytes payload(gvcp::kDiscoveryAnswerSize, 0);
     payload[1] = 2; // version 2.0

@@ -63,8 +63,9 @@ TEST_F(TransportLink, CameraBackFromLoaderModeIsListedAndOpenableAgain)
     ASSERT_TRUE(transportEvents.WaitFor(TcTrLoader, camera->Id(), 3));
 
     // The camera goes on answering discovery and pings.
-    EXPECT_TRUE(transportEvents.WaitUntil(
-        [&](const tTransportEntries& entries) { return ReachableAfterLastLoader(entries, camera->Id()); }));
+    EXPECT_TRUE(transportEvents.WaitUntil([&](const tTransportEntries& entries) {
+        return ReachableAfterLastLoader(entries, camera->Id());
+    }));
     EXPECT_TRUE(transport->IsListable(camera->Id()));
     EXPECT_TRUE(transport->IsOpenable(camera->Id()));
     auto listed = transport->List(true);
