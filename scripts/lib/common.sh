@@ -21,7 +21,7 @@ ensure_packages() {
 
 # The packages every build needs.
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config binutils iproute2 util-linux
-                libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tshark
+                libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format tshark
                 qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libtiff-dev)
 
 # What the viewer needs to run without a display (screenshots in the demo).
