@@ -13,7 +13,7 @@
 
 class TC_CAPABILITY("mutex") cTcLocker : public pTcBase {
 public:
-    explicit cTcLocker(const sTcLockRank& lockRank) : rank(lockRank) {}
+    explicit cTcLocker(sTcLockRank lockRank) : rank(lockRank) {}
 
     tTcStatus Lock() TC_ACQUIRE();
     tTcStatus Unlock() TC_RELEASE();
@@ -38,7 +38,7 @@ private:
 // A lock that is never taken twice by one thread.
 class TC_CAPABILITY("mutex") cTcMutex {
 public:
-    explicit cTcMutex(const sTcLockRank& lockRank) : rank(lockRank) {}
+    explicit cTcMutex(sTcLockRank lockRank) : rank(lockRank) {}
     cTcMutex(const cTcMutex&) = delete;
     cTcMutex& operator=(const cTcMutex&) = delete;
 
