@@ -20,10 +20,9 @@ public:
 void Baseline(benchmark::State& state)
 {
     BenchCamera camera;
-    for (auto _ : state) {
-        cTcLockGuard guard(camera);
-        benchmark::DoNotOptimize(camera.AttrExists("Width"));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            camera.Locked([](pTcCamera& held) { return held.AttrExists("Width"); }));
 }
 
 BenchCamera exportedCamera;
@@ -33,10 +32,7 @@ hTcCamera exportedHandle = nullptr;
 void OpenExported(const benchmark::State&)
 {
     TcInitializeNoDiscovery();
-    cTcHandleMap& handles = TcLibrary().Handles();
-    cTcLockGuard guard(handles);
-    handles.Add(exportedCamera.UniqueId(), &exportedCamera);
-    exportedHandle = handles.HandleOf(exportedCamera.UniqueId());
+    TcLibrary().Handles().Add(exportedCamera.UniqueId(), &exportedCamera, exportedHandle);
 }
 
 void CloseExported(const benchmark::State&)
