@@ -6,7 +6,7 @@
 
 cTcHandleMap::~cTcHandleMap() = default;
 
-cTcHandleMap::Record* cTcHandleMap::Find(hTcCamera handle) const
+cTcHandleMap::Record* cTcHandleMap::Find(hTcCamera handle)
 {
     auto found = byHandle.find(reinterpret_cast<uintptr_t>(handle));
     return found == byHandle.end() ? nullptr : found->second.get();

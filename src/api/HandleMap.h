@@ -48,10 +48,9 @@ private:
         pTcCamera* camera = nullptr;
         uint32_t uniqueId = 0;
     };
-    // Under the lock.
-    Record* Find(hTcCamera handle) const;
+    Record* Find(hTcCamera handle) TC_REQUIRES(TC_OWN_LOCK);
 
-    std::map<uint32_t, uintptr_t> byId;
-    std::map<uintptr_t, std::unique_ptr<Record>> byHandle;
-    uintptr_t lastHandle = 0; // handle values are never reused
+    std::map<uint32_t, uintptr_t> byId TC_GUARDED_BY(TC_OWN_LOCK);
+    std::map<uintptr_t, std::unique_ptr<Record>> byHandle TC_GUARDED_BY(TC_OWN_LOCK);
+    uintptr_t lastHandle TC_GUARDED_BY(TC_OWN_LOCK) = 0; // handle values are never reused
 };

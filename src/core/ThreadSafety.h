@@ -20,3 +20,5 @@
 #define TC_RELEASE(...) TC_THREAD_ATTRIBUTE(release_capability(__VA_ARGS__))
 #define TC_TRY_ACQUIRE(...) TC_THREAD_ATTRIBUTE(try_acquire_capability(__VA_ARGS__))
 #define TC_NO_THREAD_SAFETY_ANALYSIS TC_THREAD_ATTRIBUTE(no_thread_safety_analysis)
+// The lock of a class that is its own (private) cTcLocker base.
+#define TC_OWN_LOCK static_cast<cTcLocker&>(*this)

@@ -154,9 +154,9 @@ private:
     void Transmit();
 
     // Heartbeat arithmetic, under the lock.
-    uint64_t RetryMargin() const;
-    uint32_t FittedInterval(uint64_t wanted) const;
-    void ApplyHeartbeatPeriodLocked();
+    uint64_t RetryMargin() const TC_REQUIRES(lock);
+    uint32_t FittedInterval(uint64_t wanted) const TC_REQUIRES(lock);
+    void ApplyHeartbeatPeriodLocked() TC_REQUIRES(lock);
 
     const Mode mode;
     const gvcp::Mac device;
@@ -170,14 +170,13 @@ private:
     cTcTimer heartbeatTimer{HeartbeatTimerId};
     cTcSignal commandSignal{CommandSignalId};
 
-    // Guarded by the drone's lock.
-    cTcGigECmdQueue queue;
-    bool enabled = false;
-    uint32_t retries = 5;
-    uint32_t heartbeatPeriod = 0;
-    uint32_t heartbeatTimeout = 0;
-    uint32_t heartbeatInterval = 0;
-    uint32_t expectedPrivilege = 0;
+    cTcGigECmdQueue queue TC_GUARDED_BY(lock);
+    bool enabled TC_GUARDED_BY(lock) = false;
+    uint32_t retries TC_GUARDED_BY(lock) = 5;
+    uint32_t heartbeatPeriod TC_GUARDED_BY(lock) = 0;
+    uint32_t heartbeatTimeout TC_GUARDED_BY(lock) = 0;
+    uint32_t heartbeatInterval TC_GUARDED_BY(lock) = 0;
+    uint32_t expectedPrivilege TC_GUARDED_BY(lock) = 0;
 
     // The controller's thread only.
     uint32_t burst = 0;

@@ -51,13 +51,13 @@ private:
     // All under the lock, by the discoverer.
     // Creates a zeroed record when there is none; nullptr when that fails or
     // the table is full.
-    sTcDeviceRecord* Get(uint32_t id);
-    sTcDeviceRecord* Find(uint32_t id);
-    bool Full() const { return records.size() >= kCapacity; }
-    size_t Size() const { return records.size(); }
-    std::map<uint32_t, sTcDeviceRecord>& Records() { return records; }
+    sTcDeviceRecord* Get(uint32_t id) TC_REQUIRES(TC_OWN_LOCK);
+    sTcDeviceRecord* Find(uint32_t id) TC_REQUIRES(TC_OWN_LOCK);
+    bool Full() TC_REQUIRES(TC_OWN_LOCK) { return records.size() >= kCapacity; }
+    size_t Size() TC_REQUIRES(TC_OWN_LOCK) { return records.size(); }
+    std::map<uint32_t, sTcDeviceRecord>& Records() TC_REQUIRES(TC_OWN_LOCK) { return records; }
 
-    std::map<uint32_t, sTcDeviceRecord> records;
+    std::map<uint32_t, sTcDeviceRecord> records TC_GUARDED_BY(TC_OWN_LOCK);
 };
 
 // Ones' complement sum of 16-bit words, as IP headers use it.

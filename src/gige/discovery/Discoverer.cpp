@@ -219,9 +219,13 @@ bool cTcGigEDiscoverer::AwaitsVerdict(uint32_t id)
 
 bool cTcGigEDiscoverer::WaitReachabilityKnown(uint32_t id, uint32_t timeoutMs)
 {
-    std::unique_lock<cTcLocker> guard(devices);
-    return verdicts.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                             [this, id] { return !AwaitsVerdict(id); });
+    cTcWaitGuard<cTcLocker> guard(devices);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (AwaitsVerdict(id)) {
+        if (verdicts.wait_until(guard, until) == std::cv_status::timeout)
+            return !AwaitsVerdict(id);
+    }
+    return true;
 }
 
 size_t cTcGigEDiscoverer::RecordCount()

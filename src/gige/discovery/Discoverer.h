@@ -120,20 +120,24 @@ private:
                                   uint16_t sum, const sockaddr_in& source);
     sTcDeviceRecord* TakeAnnouncement(const uint8_t* raw, uint16_t answerId,
                                       const sockaddr_in& source, const uint8_t* adapterMac,
-                                      bool seeked, tEvents& events);
+                                      bool seeked, tEvents& events) TC_REQUIRES(devices);
     void DetectRecord(uint32_t id, sTcDeviceRecord& record, const uint8_t* raw,
                       const gvcp::DiscoveryInfo& info, const sockaddr_in& source, bool seeked,
-                      tEvents& events);
+                      tEvents& events) TC_REQUIRES(devices);
     void RefreshRecord(uint32_t id, sTcDeviceRecord& record, const uint8_t* raw,
                        const gvcp::DiscoveryInfo& info, const sockaddr_in& source, bool seeked,
-                       tEvents& events);
-    sTcDeviceRecord* AdmitRecord(uint32_t id, bool& created);
-    bool PingDue(uint32_t id, sTcDeviceRecord& record, bool everyone, tEvents& events);
-    void MarkMissing(uint32_t id, sTcDeviceRecord& record, tEvents& events);
-    bool Outlived(uint32_t id, sTcDeviceRecord& record);
-    void ForgetSilentRecords(tEvents& events);
-    bool AwaitsVerdict(uint32_t id);
-    bool IsHeldBySession(uint32_t id) const { return heldBySession.count(id) != 0; }
+                       tEvents& events) TC_REQUIRES(devices);
+    sTcDeviceRecord* AdmitRecord(uint32_t id, bool& created) TC_REQUIRES(devices);
+    bool PingDue(uint32_t id, sTcDeviceRecord& record, bool everyone, tEvents& events)
+        TC_REQUIRES(devices);
+    void MarkMissing(uint32_t id, sTcDeviceRecord& record, tEvents& events) TC_REQUIRES(devices);
+    bool Outlived(uint32_t id, sTcDeviceRecord& record) TC_REQUIRES(devices);
+    void ForgetSilentRecords(tEvents& events) TC_REQUIRES(devices);
+    bool AwaitsVerdict(uint32_t id) TC_REQUIRES(devices);
+    bool IsHeldBySession(uint32_t id) const TC_REQUIRES(devices)
+    {
+        return heldBySession.count(id) != 0;
+    }
     template <size_t N>
     static bool IsRecent(const uint16_t (&ids)[N], uint16_t id);
     template <size_t N>
@@ -144,7 +148,7 @@ private:
     pTcGigEDiscovererObserver* const observer;
     const bool discoveryEnabled;
     cTcGigEDeviceMap devices;
-    std::set<uint32_t> heldBySession;     // guarded by devices
+    std::set<uint32_t> heldBySession TC_GUARDED_BY(devices);
     std::condition_variable_any verdicts; // with devices: a reachability verdict or its end
     std::atomic<bool> running{false};
     bool tableFullTraced = false;                // guarded by devices
@@ -164,5 +168,6 @@ private:
     uint32_t pingRound = 0;
     uint32_t discoveryRound = 1;
     cTcLocker seekLock{{"discoverer seeks", eTcLockLevel::DiscovererSeeks}};
-    std::map<uint32_t, uint32_t> seekTargets; // host-order address -> seekers; guarded by seekLock
+    std::map<uint32_t, uint32_t>
+        seekTargets TC_GUARDED_BY(seekLock); // host-order address -> seekers
 };

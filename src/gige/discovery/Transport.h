@@ -64,8 +64,9 @@ private:
     // Under the lock: the entry follows the device; the transport event to
     // raise, if any.
     std::optional<eTcTransportEvent> Follow(eTcDeviceEvent event, uint32_t id, uint32_t value,
-                                            Entry& entry);
-    std::optional<eTcTransportEvent> FollowNetworkChange(uint32_t id, Entry& entry);
+                                            Entry& entry) TC_REQUIRES(TC_OWN_LOCK);
+    std::optional<eTcTransportEvent> FollowNetworkChange(uint32_t id, Entry& entry)
+        TC_REQUIRES(TC_OWN_LOCK);
     void OnSessionLost(cTcGigESession& session) override;
     // Drops the entry of a device discovery forgot, unless a session holds it.
     void Forget(uint32_t id);
@@ -76,9 +77,9 @@ private:
     template <class Test>
     bool EntryIs(uint32_t id, Test&& test);
     // 6 unknown, 8 not present; under the lock.
-    tTcStatus PresentEntryLocked(uint32_t id, Entry*& entry);
+    tTcStatus PresentEntryLocked(uint32_t id, Entry*& entry) TC_REQUIRES(TC_OWN_LOCK);
 
     pTcTransportObserver* const owner;
-    std::map<uint32_t, Entry> entries;
+    std::map<uint32_t, Entry> entries TC_GUARDED_BY(TC_OWN_LOCK);
     std::unique_ptr<cTcGigEDiscoverer> discoverer;
 };
