@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "api/ExportArguments.h"
 #include "api/Library.h"
 #include "api/StatusFold.h"
 
