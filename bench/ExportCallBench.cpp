@@ -3,6 +3,7 @@
 // object directly under its lock.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "api/Camera.h"
@@ -32,7 +33,11 @@ hTcCamera exportedHandle = nullptr;
 void OpenExported(const benchmark::State&)
 {
     TcInitializeNoDiscovery();
-    TcLibrary().Handles().Add(exportedCamera.UniqueId(), &exportedCamera, exportedHandle);
+    if (TcLibrary()
+            .Handles()
+            .Add(exportedCamera.UniqueId(), &exportedCamera, exportedHandle)
+            .Failed())
+        std::abort(); // nothing to measure without it
 }
 
 void CloseExported(const benchmark::State&)

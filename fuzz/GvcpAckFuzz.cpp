@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckMakerAnswer(payload, length, Mac{0x0254, 0x43000001}, header.ackId % 64, header.answer);
     IpBlock block;
     ParseIpBlock(payload, length, block);
-    StatusToInternal(header.status);
+    StatusToInternal(header.status).Ignore(); // any code maps; nothing to check
     return 0;
 }

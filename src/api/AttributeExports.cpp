@@ -14,22 +14,23 @@ tTcStatus CopyCut(const std::string& text, char* buffer, uint32_t bufferSize, ui
     if (size)
         *size = static_cast<uint32_t>(text.size());
     if (bufferSize == 0)
-        return TcErrBadParameter;
+        return tTcStatus::BadParameter;
     size_t copied = std::min<size_t>(text.size(), bufferSize - 1);
     std::memcpy(buffer, text.data(), copied);
     buffer[copied] = '\0';
-    return 0;
+    return tTcStatus::Success;
 }
 
-// Copies the whole text or nothing: 4 when it and its terminator do not fit.
+// Copies the whole text or nothing: BadParameter when it and its terminator
+// do not fit.
 tTcStatus CopyWhole(const std::string& text, char* buffer, uint32_t bufferSize, uint32_t* size)
 {
     if (size)
         *size = static_cast<uint32_t>(text.size());
     if (text.size() + 1 > bufferSize)
-        return TcErrBadParameter;
+        return tTcStatus::BadParameter;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return 0;
+    return tTcStatus::Success;
 }
 
 // A buffer of size 0 may be null: the call then only reports the size.
@@ -38,7 +39,8 @@ const void* SizedBuffer(const char* buffer, uint32_t bufferSize)
     return bufferSize == 0 ? "" : buffer;
 }
 
-// Answers 0 for "yes", the given code for "no", else the folded failure.
+// Answers TcErrNone for "yes", the given code for "no", else the folded
+// failure.
 template <class Query>
 eTcError YesOrNo(hTcCamera camera, const char* name, eTcError no, Query&& query)
 {
@@ -62,16 +64,17 @@ eTcError TcAttrList(hTcCamera camera, const char* const** list, uint32_t* length
 
 eTcError TcAttrExists(hTcCamera camera, const char* name)
 {
-    // Not folded: 0 or 6, besides the refusals of every per-camera call.
+    // TcErrNone or TcErrNotFound, besides the refusals of every per-camera
+    // call.
     cTcCameraHold hold(camera);
-    if (hold.Refusal() != TcErrNone)
-        return hold.Refusal();
+    if (hold.Refusal().Failed())
+        return TcFold(hold.Refusal());
     if (!name)
         return TcErrBadParameter;
     tTcStatus exists = TcLockedCall(hold.Camera(), [&](pTcCamera& held) -> tTcStatus {
-        return held.AttrExists(name) ? 0 : TcErrNotFound;
+        return held.AttrExists(name) ? tTcStatus::Success : tTcStatus::NotFound;
     });
-    return exists == 0 ? TcErrNone : TcErrNotFound;
+    return exists.Ok() ? TcErrNone : TcErrNotFound;
 }
 
 eTcError TcAttrInfo(hTcCamera camera, const char* name, sTcAttrInfo* info)
@@ -98,7 +101,7 @@ eTcError TcAttrRangeEnum(hTcCamera camera, const char* name, char* buffer, uint3
     return TcCameraCall(camera, {name, SizedBuffer(buffer, bufferSize)}, [&](pTcCamera& held) {
         std::string text;
         tTcStatus result = held.AttrRangeEnum(name, text);
-        return result != 0 ? result : CopyWhole(text, buffer, bufferSize, size);
+        return result.Failed() ? result : CopyWhole(text, buffer, bufferSize, size);
     });
 }
 
@@ -125,7 +128,7 @@ eTcError TcAttrStringGet(hTcCamera camera, const char* name, char* buffer, uint3
     return TcCameraCall(camera, {name, SizedBuffer(buffer, bufferSize)}, [&](pTcCamera& held) {
         std::string text;
         tTcStatus result = held.AttrEnumGet(name, text);
-        return result != 0 ? result : CopyCut(text, buffer, bufferSize, size);
+        return result.Failed() ? result : CopyCut(text, buffer, bufferSize, size);
     });
 }
 

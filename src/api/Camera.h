@@ -1,7 +1,7 @@
 // The camera object every per-camera export reaches after the handle lookup.
 // The object is also the camera lock: exports run each operation through
 // Locked, and only the camera itself releases the lock while it waits.
-// Every operation answers 1000 (not supported) until a concrete camera
+// Every operation answers NotSupported until a concrete camera
 // provides it.
 #pragma once
 
@@ -40,7 +40,7 @@ public:
     virtual tTcStatus CaptureQuery(uint32_t& isStarted);
     virtual tTcStatus QueueFrame(sTcFrame* frame, TcFrameDoneCallback callback);
     virtual tTcStatus QueueClear();
-    // Called with the camera lock held; releases it while it waits. 6 when
+    // Called with the camera lock held; releases it while it waits. NotFound when
     // the frame is not queued.
     virtual tTcStatus WaitForFrameDone(sTcFrame* frame, uint32_t timeout);
     // Without locks: returns once every queued frame has been handed back.

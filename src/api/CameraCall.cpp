@@ -4,11 +4,11 @@ cTcCameraHold::cTcCameraHold(hTcCamera heldHandle) : handle(heldHandle)
 {
     cTcLibrary& library = TcLibrary();
     if (!library.IsReady()) {
-        refusal = TcErrBadSequence;
+        refusal = tTcStatus::BadSequence;
         return;
     }
-    if (library.Handles().Acquire(handle, camera) != 0)
-        refusal = TcErrBadHandle;
+    if (library.Handles().Acquire(handle, camera).Failed())
+        refusal = tTcStatus::BadHandle;
 }
 
 cTcCameraHold::~cTcCameraHold()

@@ -1,6 +1,6 @@
 // The uniform per-camera call: readiness test, a hold on the handle, the
 // camera lock around the operation, release, status folding. Nothing throws
-// across the export boundary: an allocation failure becomes 1003.
+// across the export boundary: an allocation failure becomes NoMemory.
 #pragma once
 
 #include <initializer_list>
@@ -19,14 +19,15 @@ public:
     cTcCameraHold(const cTcCameraHold&) = delete;
     cTcCameraHold& operator=(const cTcCameraHold&) = delete;
 
-    // 0, or the public status the call returns at once (5 or 3).
-    eTcError Refusal() const { return refusal; }
+    // Success, or what the call answers at once: BadSequence when the
+    // library is not ready, BadHandle for a handle it does not know.
+    tTcStatus Refusal() const { return refusal; }
     pTcCamera& Camera() const { return *camera; }
 
 private:
     hTcCamera handle;
     pTcCamera* camera = nullptr;
-    eTcError refusal = TcErrNone;
+    tTcStatus refusal;
 };
 
 // Runs operation(camera) under the camera lock and returns the internal code.
@@ -36,7 +37,7 @@ tTcStatus TcLockedCall(pTcCamera& camera, Operation&& operation)
     try {
         return camera.Locked(operation);
     } catch (const std::bad_alloc&) {
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     }
 }
 
@@ -44,20 +45,20 @@ template <class Operation>
 eTcError TcCameraCall(hTcCamera handle, Operation&& operation)
 {
     cTcCameraHold hold(handle);
-    if (hold.Refusal() != TcErrNone)
-        return hold.Refusal();
+    if (hold.Refusal().Failed())
+        return TcFold(hold.Refusal());
     return TcFold(TcLockedCall(hold.Camera(), operation));
 }
 
 // The same for an export with pointer arguments it cannot do without: after
-// the refusals, 4 when one of them is null.
+// the refusals, BadParameter when one of them is null.
 template <class Operation>
 eTcError TcCameraCall(hTcCamera handle, std::initializer_list<const void*> needed,
                       Operation&& operation)
 {
     cTcCameraHold hold(handle);
-    if (hold.Refusal() != TcErrNone)
-        return hold.Refusal();
+    if (hold.Refusal().Failed())
+        return TcFold(hold.Refusal());
     if (!TcAllPresent(needed))
         return TcErrBadParameter;
     return TcFold(TcLockedCall(hold.Camera(), operation));

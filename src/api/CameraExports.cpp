@@ -15,7 +15,7 @@ uint32_t ListCameras(sTcCameraInfo* list, uint32_t length, uint32_t* connected, 
     tTcStatus result = TcManagerCallInternal([&](cTcCameraManager& manager) {
         return manager.List(list, length, total, filled, unreachable);
     });
-    if (result != 0)
+    if (result.Failed())
         return 0;
     if (connected)
         *connected = total;
@@ -31,20 +31,20 @@ tTcStatus FinishOpen(cTcCameraManager& manager, pTcCamera& camera, eTcAccess acc
     uint32_t uniqueId = camera.UniqueId();
     tTcStatus result = TcLockedCall(camera, [&](pTcCamera& opened) { return opened.Open(access); });
     hTcCamera added = nullptr;
-    if (result == 0)
+    if (result.Ok())
         result = library.Handles().Add(uniqueId, &camera, added);
-    if (result != 0) {
-        manager.ReleaseCamera(uniqueId); // its session closes with it
+    if (result.Failed()) {
+        manager.ReleaseCamera(uniqueId).Ignore(); // its session closes with it
         handle = nullptr;
         return result;
     }
     if (!library.IsReady()) {
-        library.CloseCamera(added);
+        library.CloseCamera(added).Ignore(); // the open's answer is that the library stops
         handle = nullptr;
-        return TcErrBadSequence;
+        return tTcStatus::BadSequence;
     }
     handle = added;
-    return 0;
+    return tTcStatus::Success;
 }
 
 template <class Create>
@@ -52,7 +52,7 @@ eTcError OpenCamera(eTcAccess access, hTcCamera* handle, Create&& create)
 {
     return TcManagerCall({handle}, [&](cTcCameraManager& manager) -> tTcStatus {
         pTcCamera* camera = nullptr;
-        if (tTcStatus result = create(manager, camera); result != 0)
+        if (tTcStatus result = create(manager, camera); result.Failed())
             return result;
         return FinishOpen(manager, *camera, access, *handle);
     });
@@ -67,7 +67,7 @@ uint32_t TcCameraCount(void)
     uint32_t count = 0;
     tTcStatus result = TcManagerCallInternal(
         [&](cTcCameraManager& manager) { return manager.Count(count, false); });
-    return result == 0 ? count : 0;
+    return result.Ok() ? count : 0;
 }
 
 uint32_t TcCameraList(sTcCameraInfo* list, uint32_t length, uint32_t* connected)
@@ -91,7 +91,7 @@ eTcError TcCameraInfoByAddr(uint32_t address, sTcCameraInfo* info, sTcIpSettings
     uint32_t uniqueId = 0;
     eTcError result = TcManagerCall({info}, [&](cTcCameraManager& manager) {
         tTcStatus found = manager.FindByAddress(address, uniqueId);
-        return found != 0 ? found : manager.Info(uniqueId, *info);
+        return found.Failed() ? found : manager.Info(uniqueId, *info);
     });
     if (result != TcErrNone || !ipSettings)
         return result;
@@ -126,14 +126,14 @@ eTcError TcCameraEventCallbackRegister(hTcCamera camera, TcCameraEventCallback c
                                        void* context)
 {
     cTcCameraHold hold(camera);
-    if (hold.Refusal() != TcErrNone)
-        return hold.Refusal();
+    if (hold.Refusal().Failed())
+        return TcFold(hold.Refusal());
     if (!callback)
         return TcErrBadParameter;
     tTcStatus connected = TcLockedCall(hold.Camera(), [](pTcCamera& held) -> tTcStatus {
-        return held.IsConnected() ? 0 : TcErrUnplugged;
+        return held.IsConnected() ? tTcStatus::Success : tTcStatus::Unplugged;
     });
-    if (connected != 0)
+    if (connected.Failed())
         return TcFold(connected);
     // The callback table only after the camera lock is released: deliveries
     // take camera locks from inside callbacks.
@@ -144,8 +144,8 @@ eTcError TcCameraEventCallbackRegister(hTcCamera camera, TcCameraEventCallback c
 eTcError TcCameraEventCallbackUnRegister(hTcCamera camera, TcCameraEventCallback callback)
 {
     cTcCameraHold hold(camera);
-    if (hold.Refusal() != TcErrNone)
-        return hold.Refusal();
+    if (hold.Refusal().Failed())
+        return TcFold(hold.Refusal());
     if (!callback)
         return TcErrBadParameter;
     uint32_t uniqueId = hold.Camera().UniqueId();

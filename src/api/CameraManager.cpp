@@ -10,7 +10,7 @@ cTcCameraManager::cTcCameraManager()
       busManager(new (std::nothrow) cTcGigEBusManager(this))
 {
     if (!busManager)
-        status = TcIntNoMemory;
+        status = tTcStatus::NoMemory;
 }
 
 cTcCameraManager::~cTcCameraManager() = default;
@@ -18,14 +18,14 @@ cTcCameraManager::~cTcCameraManager() = default;
 tTcStatus cTcCameraManager::Start(bool discovery)
 {
     if (started)
-        return TcIntAlreadyExists;
+        return tTcStatus::AlreadyExists;
     tTcStatus result = busManager->Start(discovery);
-    if (result != 0) {
+    if (result.Failed()) {
         busManager->Stop();
         return result;
     }
     started = true;
-    return 0;
+    return tTcStatus::Success;
 }
 
 void cTcCameraManager::AbortWaits()
@@ -37,7 +37,7 @@ tTcStatus cTcCameraManager::Stop()
 {
     busManager->Stop();
     started = false;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcCameraManager::Count(uint32_t& count, bool unreachable)
@@ -103,9 +103,9 @@ tTcStatus cTcCameraManager::RegisterLinkCallback(eTcLinkEvent event, TcLinkCallb
     try {
         LinkTable(event).emplace(callback, context); // keeps an existing context
     } catch (const std::bad_alloc&) {
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 bool cTcCameraManager::Delivering(TcLinkCallback callback) const
@@ -120,11 +120,11 @@ tTcStatus cTcCameraManager::UnRegisterLinkCallback(eTcLinkEvent event, TcLinkCal
 {
     cTcWaitGuard guard(tableMutex);
     if (LinkTable(event).erase(callback) != 1)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     // After this returns the application may free what the callback uses.
     while (Delivering(callback))
         deliveryEnded.wait(guard);
-    return 0;
+    return tTcStatus::Success;
 }
 
 void cTcCameraManager::OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId)
@@ -172,14 +172,14 @@ tTcStatus cTcCameraManager::RegisterEventCallback(uint32_t uniqueId, hTcCamera h
         for (EventRegistration& registration : registrations) {
             if (registration.callback == callback) {
                 registration.handle = handle;
-                return 0;
+                return tTcStatus::Success;
             }
         }
         registrations.push_back({callback, context, handle});
     } catch (const std::bad_alloc&) {
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
@@ -188,7 +188,7 @@ tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
     cTcGuard guard(tableMutex);
     auto found = eventCallbacks.find(uniqueId);
     if (found == eventCallbacks.end())
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     auto& registrations = found->second;
     auto registration =
         std::find_if(registrations.begin(), registrations.end(),
@@ -197,5 +197,5 @@ tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
         registrations.erase(registration);
     if (registrations.empty())
         eventCallbacks.erase(found);
-    return 0;
+    return tTcStatus::Success;
 }

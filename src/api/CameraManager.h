@@ -49,7 +49,7 @@ public:
     // Event 2 selects the remove table, 3 the loader table, any other the add
     // table. A second registration keeps the first context.
     tTcStatus RegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback, void* context);
-    // 6 when the callback is not registered for that event. Returns once no
+    // NotFound when the callback is not registered for that event. Returns once no
     // delivery to it is in progress, unless called from inside one.
     tTcStatus UnRegisterLinkCallback(eTcLinkEvent event, TcLinkCallback callback);
 
@@ -58,7 +58,7 @@ public:
     // the new handle (the camera may have been reopened).
     tTcStatus RegisterEventCallback(uint32_t uniqueId, hTcCamera handle,
                                     TcCameraEventCallback callback, void* context);
-    // 6 when the camera has no registration at all; an unknown callback is no error.
+    // NotFound when the camera has no registration at all; an unknown callback is no error.
     tTcStatus UnRegisterEventCallback(uint32_t uniqueId, TcCameraEventCallback callback);
 
 private:

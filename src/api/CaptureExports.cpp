@@ -40,8 +40,8 @@ eTcError TcCaptureQueueClear(hTcCamera camera)
 eTcError TcCaptureWaitForFrameDone(hTcCamera camera, sTcFrame* frame, uint32_t timeout)
 {
     cTcCameraHold hold(camera);
-    if (hold.Refusal() != TcErrNone)
-        return hold.Refusal();
+    if (hold.Refusal().Failed())
+        return TcFold(hold.Refusal());
     if (!frame)
         return TcErrBadParameter;
     // Only the frame callback thread completes frames: it cannot wait for one.
@@ -53,7 +53,7 @@ eTcError TcCaptureWaitForFrameDone(hTcCamera camera, sTcFrame* frame, uint32_t t
     tTcStatus result = TcLockedCall(
         hold.Camera(), [&](pTcCamera& held) { return held.WaitForFrameDone(frame, limit); });
     // A frame that is not queued (done already, or never queued) is done.
-    return result == TcErrNotFound ? TcErrNone : TcFold(result);
+    return result == tTcStatus::NotFound ? TcErrNone : TcFold(result);
 }
 
 eTcError TcCaptureAdjustPacketSize(hTcCamera camera, uint32_t maximumPacketSize)

@@ -38,12 +38,10 @@ tTcStatus cTcGigECamera::Close()
     return session.Close();
 }
 
-tTcStatus cTcGigECamera::OnSessionState(uint32_t state)
+void cTcGigECamera::OnSessionState(uint32_t state)
 {
-    if (state > 1)
-        return state - 1;
-    connected = state == 1;
-    return 0;
+    if (state <= 1) // no other state is defined
+        connected = state == 1;
 }
 
 // ---- Registers -------------------------------------------------------------
@@ -79,7 +77,7 @@ tTcStatus cTcGigECamera::SendRawCommand(const sTcRawCommand& command, uint32_t* 
 {
     CheckLocked();
     if (!session.IsPresent())
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     uint16_t status = 0;
     tTcStatus result = session.SendCustom(
         static_cast<uint16_t>(command.Command), static_cast<uint16_t>(command.Acknowledge),
@@ -96,19 +94,19 @@ tTcStatus cTcGigECamera::UnknownAttribute(bool needsConnection) const
 {
     CheckLocked();
     if (needsConnection && !connected)
-        return TcErrUnplugged;
-    return TcErrNotFound;
+        return tTcStatus::Unplugged;
+    return tTcStatus::NotFound;
 }
 
 tTcStatus cTcGigECamera::AttrList(const char* const*& names, uint32_t& count)
 {
     CheckLocked();
     if (!connected)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     static const char* const none[1] = {nullptr};
     names = none;
     count = 0;
-    return 0;
+    return tTcStatus::Success;
 }
 
 bool cTcGigECamera::AttrExists(const char*)

@@ -53,7 +53,7 @@ public:
     tTcStatus AttrFloat32Set(const char* name, float value) override;
 
 private:
-    tTcStatus OnSessionState(uint32_t state) override;
+    void OnSessionState(uint32_t state) override;
     void CheckLocked() const;
     // The answer of an attribute operation on a name the catalogue lacks.
     tTcStatus UnknownAttribute(bool needsConnection) const;

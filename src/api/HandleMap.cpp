@@ -16,10 +16,10 @@ tTcStatus cTcHandleMap::Add(uint32_t uniqueId, pTcCamera* camera, hTcCamera& add
 {
     cTcLockGuard guard(*this);
     if (byId.count(uniqueId) != 0)
-        return TcIntAlreadyExists;
+        return tTcStatus::AlreadyExists;
     try {
         auto record = std::make_unique<Record>();
-        if (record->released.Status() != 0)
+        if (record->released.Status().Failed())
             return record->released.Status();
         record->camera = camera;
         record->uniqueId = uniqueId;
@@ -35,9 +35,9 @@ tTcStatus cTcHandleMap::Add(uint32_t uniqueId, pTcCamera* camera, hTcCamera& add
         lastHandle = handle;
         added = reinterpret_cast<hTcCamera>(handle);
     } catch (const std::bad_alloc&) {
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 hTcCamera cTcHandleMap::HandleOf(uint32_t uniqueId)
@@ -52,27 +52,24 @@ tTcStatus cTcHandleMap::Acquire(hTcCamera handle, pTcCamera*& camera)
     cTcLockGuard guard(*this);
     Record* record = Find(handle);
     if (!record)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     if (!record->camera)
-        return TcErrWrongType;
+        return tTcStatus::WrongType;
     if (record->closing)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     if (record->inFlight == 0)
         record->released.Reset();
     ++record->inFlight;
     camera = record->camera;
-    return 0;
+    return tTcStatus::Success;
 }
 
-tTcStatus cTcHandleMap::Release(hTcCamera handle)
+void cTcHandleMap::Release(hTcCamera handle)
 {
     cTcLockGuard guard(*this);
-    Record* record = Find(handle);
-    if (!record)
-        return TcErrNotFound;
-    if (record->inFlight > 0 && --record->inFlight == 0)
+    // An acquired handle stays until its last holder releases it.
+    if (Record* record = Find(handle); record && record->inFlight > 0 && --record->inFlight == 0)
         record->released.Set();
-    return 0;
 }
 
 tTcStatus cTcHandleMap::BeginRemove(hTcCamera handle, pTcCamera*& camera)
@@ -80,12 +77,12 @@ tTcStatus cTcHandleMap::BeginRemove(hTcCamera handle, pTcCamera*& camera)
     cTcLockGuard guard(*this);
     Record* record = Find(handle);
     if (!record || record->closing)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     if (!record->camera)
-        return TcErrWrongType;
+        return tTcStatus::WrongType;
     record->closing = true;
     camera = record->camera;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcHandleMap::FinishRemove(hTcCamera handle)
@@ -93,14 +90,14 @@ tTcStatus cTcHandleMap::FinishRemove(hTcCamera handle)
     cTcLockGuard guard(*this);
     Record* record = Find(handle);
     if (!record || !record->closing)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     // Only the closer that marked the record removes it, so it stays valid
     // while we wait without the lock.
     if (record->inFlight != 0)
-        TcUnlocked(*this, [record] { return record->released.Wait(0); });
+        TcUnlocked(*this, [record] { record->released.Wait(0).Ignore(); }); // until set
     byId.erase(record->uniqueId);
     byHandle.erase(reinterpret_cast<uintptr_t>(handle));
-    return 0;
+    return tTcStatus::Success;
 }
 
 std::vector<hTcCamera> cTcHandleMap::OpenHandles()

@@ -20,19 +20,19 @@ public:
 
     using cTcLocker::Status;
 
-    // TcIntAlreadyExists when the id has a handle already; TcIntNoMemory when
+    // AlreadyExists when the id has a handle already; NoMemory when
     // allocation fails. The new handle goes to handle.
     tTcStatus Add(uint32_t uniqueId, pTcCamera* camera, hTcCamera& handle);
     // nullptr when the id has no handle.
     hTcCamera HandleOf(uint32_t uniqueId);
-    // Takes a hold: 6 for an unknown or closing handle, 19 for an empty one.
+    // Takes a hold: NotFound for an unknown or closing handle, WrongType for an empty one.
     tTcStatus Acquire(hTcCamera handle, pTcCamera*& camera);
-    tTcStatus Release(hTcCamera handle);
+    void Release(hTcCamera handle);
 
     // A close in two steps, so that between them the closer can cancel what
     // keeps calls in flight blocked. BeginRemove marks the handle closing (new
-    // calls get 6) and returns its camera: 6 when unknown or already closing,
-    // 19 when empty. FinishRemove waits, without limit and with the lock
+    // calls get NotFound) and returns its camera: NotFound when unknown or already closing,
+    // WrongType when empty. FinishRemove waits, without limit and with the lock
     // released, until no call holds the handle, then forgets it.
     tTcStatus BeginRemove(hTcCamera handle, pTcCamera*& camera);
     tTcStatus FinishRemove(hTcCamera handle);

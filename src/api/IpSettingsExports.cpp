@@ -19,11 +19,11 @@ bool OnOpenCamera(uint32_t uniqueId, tTcStatus& result, Operation&& operation)
     if (!handle)
         return false;
     cTcCameraHold hold(handle);
-    if (hold.Refusal() != TcErrNone)
+    if (hold.Refusal().Failed())
         return false;
     result = TcLockedCall(hold.Camera(), [&](pTcCamera& camera) -> tTcStatus {
         auto* gige = dynamic_cast<cTcGigECamera*>(&camera);
-        return gige ? operation(*gige) : TcErrWrongType;
+        return gige ? operation(*gige) : tTcStatus::WrongType;
     });
     return true;
 }
@@ -35,14 +35,14 @@ tTcStatus OnTemporaryCamera(cTcCameraManager& manager, uint32_t uniqueId, uint32
                             Operation&& operation)
 {
     std::unique_ptr<cTcGigESession> session;
-    if (tTcStatus created = manager.CreateTemporarySession(uniqueId, session); created != 0)
+    if (tTcStatus created = manager.CreateTemporarySession(uniqueId, session); created.Failed())
         return created;
     cTcGigECamera camera(*session, uniqueId);
     return TcLockedCall(camera, [&](pTcCamera&) -> tTcStatus {
-        if (tTcStatus opened = camera.Open(access); opened != 0)
+        if (tTcStatus opened = camera.Open(access); opened.Failed())
             return opened;
         tTcStatus done = operation(camera);
-        camera.Close();
+        camera.Close().Ignore(); // a temporary session: the operation's answer is the one
         return done;
     });
 }
@@ -68,12 +68,12 @@ constexpr uint32_t kModeStoredAddress = 1;
 tTcStatus CheckStoredSettings(const sTcIpSettings& settings)
 {
     if (!(settings.Mode & kModeStoredAddress))
-        return 0;
+        return tTcStatus::Success;
     uint32_t mask = ntohl(settings.StoredSubnet);
     uint32_t address = ntohl(settings.StoredAddress);
     if (!IsContiguousMask(mask) || IsUnusableAddress(address, mask))
-        return TcErrBadParameter;
-    return 0;
+        return tTcStatus::BadParameter;
+    return tTcStatus::Success;
 }
 
 } // namespace
@@ -87,7 +87,7 @@ eTcError TcCameraIpSettingsGet(uint32_t uniqueId, sTcIpSettings* settings)
         auto read = [&](cTcGigECamera& camera) {
             return camera.Session().IpSettingsGet(*settings);
         };
-        tTcStatus result = 0;
+        tTcStatus result;
         if (!OnOpenCamera(uniqueId, result, read))
             result =
                 OnTemporaryCamera(manager, uniqueId, kTcAccessBare | kTcAccessNoCatalogue, read);
@@ -98,15 +98,15 @@ eTcError TcCameraIpSettingsGet(uint32_t uniqueId, sTcIpSettings* settings)
 eTcError TcCameraIpSettingsChange(uint32_t uniqueId, const sTcIpSettings* settings)
 {
     return TcManagerCall({settings}, [&](cTcCameraManager& manager) -> tTcStatus {
-        if (tTcStatus refused = CheckStoredSettings(*settings); refused != 0)
+        if (tTcStatus refused = CheckStoredSettings(*settings); refused.Failed())
             return refused;
         if (TcLibrary().Handles().HandleOf(uniqueId))
-            return TcErrBadSequence; // not while this process has it open
+            return tTcStatus::BadSequence; // not while this process has it open
         tTcStatus result = OnTemporaryCamera(
             manager, uniqueId, TcAccessMonitor | kTcAccessNoCatalogue,
             [&](cTcGigECamera& camera) { return camera.Session().IpSettingsChange(*settings); });
         // The camera may take its new address before it answers.
-        return result == TcErrUnplugged ? 0 : result;
+        return result == tTcStatus::Unplugged ? tTcStatus::Success : result;
     });
 }
 

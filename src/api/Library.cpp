@@ -27,21 +27,21 @@ tTcStatus cTcLibrary::Initialize(bool discovery)
 {
     cTcGuard guard(stateMutex);
     if (attempted)
-        return TcErrInternalFault;
-    initResult = 0;
+        return tTcStatus::InternalFault;
+    initResult = tTcStatus::Success;
     // The library's own socket: also proves the network layer is there.
     librarySocket.reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
-    tTcStatus result = librarySocket ? 0 : TcIntNetwork;
-    if (result == 0)
+    tTcStatus result = librarySocket ? tTcStatus::Success : tTcStatus::Network;
+    if (result.Ok())
         result = manager.Status();
-    if (result == 0)
+    if (result.Ok())
         result = handles.Status();
-    if (result == 0)
+    if (result.Ok())
         result = manager.Start(discovery);
     initResult = result;
     {
         cTcGuard admission(admissionMutex);
-        ready.store(result == 0, std::memory_order_release);
+        ready.store(result.Ok(), std::memory_order_release);
     }
     attempted = true;
     return result;
@@ -84,11 +84,11 @@ void cTcLibrary::UnInitialize()
         cTcGuard admission(admissionMutex);
         ready.store(false, std::memory_order_release);
     }
-    if (manager.Status() == 0 && initResult == 0)
+    if (manager.Status().Ok() && initResult.Ok())
         manager.AbortWaits();
     WaitForAdmittedCalls();
     CloseAllCameras();
-    if (manager.Status() == 0 && initResult == 0)
+    if (manager.Status().Ok() && initResult.Ok())
         initResult = manager.Stop();
     librarySocket.reset();
     attempted = false;
@@ -97,31 +97,33 @@ void cTcLibrary::UnInitialize()
 void cTcLibrary::CloseAllCameras()
 {
     for (hTcCamera handle : handles.OpenHandles())
-        CloseCamera(handle);
+        CloseCamera(handle).Ignore(); // one closed meanwhile is closed all the same
 }
 
 tTcStatus cTcLibrary::CloseCamera(hTcCamera handle)
 {
     pTcCamera* camera = nullptr;
-    if (handles.Acquire(handle, camera) != 0)
-        return TcErrBadHandle;
+    if (handles.Acquire(handle, camera).Failed())
+        return tTcStatus::BadHandle;
     bool fromFrameCallback = camera->IsFrameCallbackThread();
     handles.Release(handle);
     if (fromFrameCallback) {
         // A close waits for the frame callbacks to finish: not from inside one.
         Report("Deadlock!  You cannot call this Tessra function from your frame callback.");
-        return TcErrBadSequence;
+        return tTcStatus::BadSequence;
     }
-    if (handles.BeginRemove(handle, camera) != 0)
-        return TcErrBadHandle;
+    if (handles.BeginRemove(handle, camera).Failed())
+        return tTcStatus::BadHandle;
     auto clearQueue = [](pTcCamera& held) { return held.QueueClear(); };
     // Cancel queued frames first, so a call blocked waiting for one returns
     // and the wait below ends.
-    camera->Locked(clearQueue);
-    handles.FinishRemove(handle);
-    camera->Locked(clearQueue);
+    // A close goes through to the end whatever a step answers: the handle
+    // is gone once it returns.
+    camera->Locked(clearQueue).Ignore();
+    handles.FinishRemove(handle).Ignore(); // only this closer marked it
+    camera->Locked(clearQueue).Ignore();
     camera->WaitDrained();
-    camera->Locked([](pTcCamera& held) { return held.Close(); });
-    manager.ReleaseCamera(camera->UniqueId());
-    return 0;
+    camera->Locked([](pTcCamera& held) { return held.Close(); }).Ignore();
+    manager.ReleaseCamera(camera->UniqueId()).Ignore();
+    return tTcStatus::Success;
 }

@@ -55,7 +55,7 @@ private:
     cTcMutex admissionMutex{{"admission", eTcLockLevel::Admission}};
     std::condition_variable_any admittedLeft;
     uint32_t admitted TC_GUARDED_BY(admissionMutex) = 0;
-    tTcStatus initResult TC_GUARDED_BY(stateMutex) = 0;
+    tTcStatus initResult TC_GUARDED_BY(stateMutex) = tTcStatus::Success;
     cTcUniqueFd librarySocket TC_GUARDED_BY(stateMutex);
     cTcCameraManager manager;
     cTcHandleMap handles;

@@ -17,11 +17,11 @@ tTcStatus TcManagerCallInternal(Operation&& operation)
     cTcLibrary& library = TcLibrary();
     cTcLibrary::Admission admission(library);
     if (!admission.Admitted())
-        return TcErrBadSequence;
+        return tTcStatus::BadSequence;
     try {
         return operation(library.Manager());
     } catch (const std::bad_alloc&) {
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     }
 }
 
@@ -32,11 +32,11 @@ eTcError TcManagerCall(Operation&& operation)
 }
 
 // The same for an export with pointer arguments it cannot do without: after
-// the readiness test, 4 when one of them is null.
+// the readiness test, BadParameter when one of them is null.
 template <class Operation>
 eTcError TcManagerCall(std::initializer_list<const void*> needed, Operation&& operation)
 {
     return TcFold(TcManagerCallInternal([&](cTcCameraManager& manager) -> tTcStatus {
-        return TcAllPresent(needed) ? operation(manager) : TcErrBadParameter;
+        return TcAllPresent(needed) ? operation(manager) : tTcStatus::BadParameter;
     }));
 }

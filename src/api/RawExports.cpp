@@ -14,7 +14,7 @@ eTcError _Tc_Factory_Test_10(hTcCamera camera, uint32_t count, const uint32_t* a
 {
     return TcCameraCall(camera, {addresses, values}, [&](pTcCamera& held) -> tTcStatus {
         if (count == 0 || count > kMaxReadRegisters)
-            return TcErrBadParameter;
+            return tTcStatus::BadParameter;
         uint32_t answered = 0;
         tTcStatus result = held.ReadRegisters(count, addresses, values, answered);
         if (done)
@@ -28,7 +28,7 @@ eTcError _Tc_Factory_Test_11(hTcCamera camera, uint32_t count, const uint32_t* a
 {
     return TcCameraCall(camera, {addresses, values}, [&](pTcCamera& held) -> tTcStatus {
         if (count == 0 || count > kMaxWriteRegisters)
-            return TcErrBadParameter;
+            return tTcStatus::BadParameter;
         uint32_t written = 0;
         tTcStatus result = held.WriteRegisters(count, addresses, values, written);
         if (done)
@@ -41,7 +41,7 @@ eTcError _Tc_Factory_Test_12(hTcCamera camera, uint32_t address, uint32_t length
 {
     return TcCameraCall(camera, {buffer}, [&](pTcCamera& held) -> tTcStatus {
         if (length > kMaxMemoryLength)
-            return TcIntLength;
+            return tTcStatus::Length;
         return held.ReadMemory(address, buffer, length);
     });
 }
@@ -51,7 +51,7 @@ eTcError _Tc_Factory_Test_13(hTcCamera camera, uint32_t address, uint32_t length
 {
     return TcCameraCall(camera, {buffer}, [&](pTcCamera& held) -> tTcStatus {
         if (length > kMaxMemoryLength)
-            return TcIntLength;
+            return tTcStatus::Length;
         return held.WriteMemory(address, buffer, length);
     });
 }
@@ -61,9 +61,9 @@ eTcError _Tc_Factory_Test_100(hTcCamera camera, const sTcRawCommand* command,
 {
     return TcCameraCall(camera, {command, reply}, [&](pTcCamera& held) -> tTcStatus {
         if (command->PayloadLength > gvcp::kMaxPayload)
-            return TcErrBadParameter;
+            return tTcStatus::BadParameter;
         if (command->PayloadLength > 0 && !command->Payload)
-            return TcErrBadParameter;
+            return tTcStatus::BadParameter;
         return held.SendRawCommand(*command, answerStatus, reply);
     });
 }

@@ -2,15 +2,11 @@
 
 eTcError TcFold(tTcStatus internal)
 {
-    if (internal < 1000)
-        return internal;
-    switch (internal) {
-    case TcIntNotSupported:
+    if (internal.Code() < TcFirstInternalCode)
+        return internal.Code();
+    if (internal == tTcStatus::NotSupported)
         return TcErrUnavailable;
-    case TcIntNoMemory:
-    case TcIntNetwork:
+    if (internal == tTcStatus::NoMemory || internal == tTcStatus::Network)
         return TcErrResources;
-    default:
-        return TcErrInternalFault;
-    }
+    return TcErrInternalFault;
 }

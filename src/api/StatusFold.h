@@ -3,5 +3,6 @@
 
 #include "core/Status.h"
 
-// Below 1000 unchanged; 1000 -> 21; 1003 and 1009 -> 10; any other -> 2.
+// Public codes unchanged; NotSupported -> Unavailable; NoMemory and Network
+// -> Resources; any other internal code -> InternalFault.
 eTcError TcFold(tTcStatus internal);

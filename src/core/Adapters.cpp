@@ -76,7 +76,7 @@ tTcStatus cTcAdapterList::Read()
     adapters.clear();
     IfAddrs system;
     if (getifaddrs(&system.list) != 0)
-        return TcIntNetwork;
+        return tTcStatus::Network;
     try {
         for (const ifaddrs* entry = system.list; entry; entry = entry->ifa_next) {
             if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET)
@@ -87,9 +87,9 @@ tTcStatus cTcAdapterList::Read()
         }
     } catch (const std::bad_alloc&) {
         adapters.clear();
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 const sTcAdapter* cTcAdapterList::FindByMac(const uint8_t mac[kTcMacSize]) const
@@ -103,11 +103,11 @@ const sTcAdapter* cTcAdapterList::FindByMac(const uint8_t mac[kTcMacSize]) const
 tTcStatus cTcAdapterList::Lookup(const uint8_t mac[kTcMacSize], sTcAdapter& adapter)
 {
     cTcAdapterList list;
-    if (tTcStatus result = list.Read(); result != 0)
+    if (tTcStatus result = list.Read(); result.Failed())
         return result;
     const sTcAdapter* found = list.FindByMac(mac);
     if (!found)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     adapter = *found;
-    return 0;
+    return tTcStatus::Success;
 }

@@ -23,8 +23,8 @@ struct sTcAdapter {
 // its owner serialises use.
 class cTcAdapterList {
 public:
-    // Replaces the snapshot: 0, 1009 when the system list cannot be read,
-    // 1003 when out of memory (the snapshot is then empty).
+    // Replaces the snapshot: Success, Network when the system list cannot be read,
+    // NoMemory when out of memory (the snapshot is then empty).
     tTcStatus Read();
 
     const std::vector<sTcAdapter>& Adapters() const { return adapters; }
@@ -32,7 +32,7 @@ public:
     const sTcAdapter* FindByMac(const uint8_t mac[kTcMacSize]) const;
 
     // Reads a fresh list and copies out the adapter with this hardware
-    // address: 0, 6 when there is none, or Read's failure.
+    // address: Success, NotFound when there is none, or Read's failure.
     static tTcStatus Lookup(const uint8_t mac[kTcMacSize], sTcAdapter& adapter);
 
 private:

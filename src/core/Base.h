@@ -20,9 +20,9 @@ protected:
     // Keeps the first failure: later members must not hide the earlier one.
     void Inherit(tTcStatus memberStatus)
     {
-        if (status == 0)
+        if (status.Ok())
             status = memberStatus;
     }
 
-    tTcStatus status = 0;
+    tTcStatus status = tTcStatus::Success;
 };

@@ -32,15 +32,15 @@ tTcStatus pTcDrone::OnStart()
 
 tTcStatus pTcDrone::OnStop(tTcStatus code)
 {
-    Detach(stopSignal);
+    Detach(stopSignal).Ignore();
     return code;
 }
 
 tTcStatus pTcDrone::OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind)
 {
-    if (code == TcErrTimeout) {
+    if (code == tTcStatus::Timeout) {
         OnTick();
-    } else if (code == 0 && id != kTcDroneStopId) {
+    } else if (code.Ok() && id != kTcDroneStopId) {
         switch (kind) {
         case TcKindTimer:
             OnTimer(id);
@@ -54,5 +54,5 @@ tTcStatus pTcDrone::OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind)
         }
     }
     // Wait failures are ignored: a drone ends only by Stop.
-    return 0;
+    return tTcStatus::Success;
 }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-tTcStatus cTcEvent::Set(uint32_t newValue)
+void cTcEvent::Set(uint32_t newValue)
 {
     // Notified under the lock: a waiter that wakes may destroy the event at
     // once, so Set must be done with it by the time the lock is free.
@@ -10,14 +10,12 @@ tTcStatus cTcEvent::Set(uint32_t newValue)
     value = newValue;
     signalled = true;
     changed.notify_all();
-    return 0;
 }
 
-tTcStatus cTcEvent::Reset()
+void cTcEvent::Reset()
 {
     cTcGuard guard(mutex);
     signalled = false;
-    return 0;
 }
 
 uint32_t cTcEvent::Value() const
@@ -34,9 +32,9 @@ tTcStatus cTcEvent::Wait(uint32_t timeout, uint32_t* valueOut)
         if (timeout == 0)
             changed.wait(guard);
         else if (changed.wait_until(guard, until) == std::cv_status::timeout && !signalled)
-            return TcErrTimeout;
+            return tTcStatus::Timeout;
     }
     if (valueOut)
         *valueOut = value;
-    return 0;
+    return tTcStatus::Success;
 }

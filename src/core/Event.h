@@ -13,8 +13,8 @@ class cTcEvent : public pTcBase {
 public:
     cTcEvent() = default;
 
-    tTcStatus Set(uint32_t value = 0);
-    tTcStatus Reset();
+    void Set(uint32_t value = 0);
+    void Reset();
     uint32_t Value() const;
 
     // 0 and the stored value once set; 17 when the timeout (ms, 0 = without

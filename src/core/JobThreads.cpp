@@ -9,13 +9,13 @@ cTcJobThreads::cJob::cJob(const char* name, std::function<void()> body) : job(st
 
 cTcJobThreads::cJob::~cJob()
 {
-    Wait(0);
+    Wait(0).Ignore(); // without a limit: only a job waiting for itself is refused
 }
 
 tTcStatus cTcJobThreads::cJob::Run()
 {
     job();
-    return 0;
+    return tTcStatus::Success;
 }
 
 cTcJobThreads::~cTcJobThreads()
@@ -28,18 +28,18 @@ tTcStatus cTcJobThreads::Run(const char* name, std::function<void()> job)
     JoinFinished();
     auto thread = std::unique_ptr<cJob>(new (std::nothrow) cJob(name, std::move(job)));
     if (!thread)
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     cJob* started = thread.get();
     {
         cTcGuard guard(mutex);
         try {
             jobs.push_back(std::move(thread));
         } catch (const std::bad_alloc&) {
-            return TcIntNoMemory;
+            return tTcStatus::NoMemory;
         }
     }
     tTcStatus result = started->Start();
-    if (result != 0) {
+    if (result.Failed()) {
         cTcGuard guard(mutex);
         jobs.remove_if(
             [started](const std::unique_ptr<cJob>& entry) { return entry.get() == started; });

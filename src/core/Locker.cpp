@@ -1,20 +1,18 @@
 #include "core/Locker.h"
 
-tTcStatus cTcLocker::Lock()
+void cTcLocker::Lock()
 {
     TcLockOrderCheck(this, rank, rank.reentrant);
     mutex.lock();
     TcLockOrderTaken(this, rank);
     locked.store(true, std::memory_order_relaxed);
-    return 0;
 }
 
-tTcStatus cTcLocker::Unlock()
+void cTcLocker::Unlock()
 {
     locked.store(false, std::memory_order_relaxed);
     TcLockOrderReleased(this);
     mutex.unlock();
-    return 0;
 }
 
 bool cTcLocker::TryLock()

@@ -15,8 +15,8 @@ class TC_CAPABILITY("mutex") cTcLocker : public pTcBase {
 public:
     explicit cTcLocker(sTcLockRank lockRank) : rank(lockRank) {}
 
-    tTcStatus Lock() TC_ACQUIRE();
-    tTcStatus Unlock() TC_RELEASE();
+    void Lock() TC_ACQUIRE();
+    void Unlock() TC_RELEASE();
     bool TryLock() TC_TRY_ACQUIRE(true);
 
     // A hint for assertions only: it follows the innermost Lock/Unlock, so it

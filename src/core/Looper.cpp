@@ -3,7 +3,8 @@
 tTcStatus pTcLooper::Stop()
 {
     stopRequested = true;
-    return wakeEvent.Set(0);
+    wakeEvent.Set(0);
+    return tTcStatus::Success;
 }
 
 void pTcLooper::Kick()
@@ -14,11 +15,11 @@ void pTcLooper::Kick()
 tTcStatus pTcLooper::Run()
 {
     tTcStatus code = OnStart();
-    while (code == 0) {
+    while (code.Ok()) {
         tTcStatus waited = wakeEvent.Wait(timeout);
         wakeEvent.Reset();
-        if ((waited != 0 && waited != TcErrTimeout) || stopRequested) {
-            code = waited == TcErrTimeout ? 0 : waited;
+        if ((waited.Failed() && waited != tTcStatus::Timeout) || stopRequested) {
+            code = waited == tTcStatus::Timeout ? tTcStatus::Success : waited;
             break;
         }
         {

@@ -22,10 +22,10 @@ protected:
     pTcLooper() = default;
 
     tTcStatus Run() override;
-    virtual tTcStatus OnStart() { return 0; }
+    virtual tTcStatus OnStart() { return tTcStatus::Success; }
     virtual tTcStatus OnStop(tTcStatus code) { return code; }
-    // code 0 (kicked) or 17 (timeout). A non-zero result ends the loop.
-    virtual tTcStatus OnWake(tTcStatus) { return 0; }
+    // code Success (kicked) or Timeout (timeout). A failure ends the loop.
+    virtual tTcStatus OnWake(tTcStatus) { return tTcStatus::Success; }
 
     cTcLocker lock{{"looper", eTcLockLevel::ThreadLoop}};
 

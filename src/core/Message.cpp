@@ -11,6 +11,6 @@ cTcMessage::cTcMessage(int32_t whatCode, uint32_t parameter, uint32_t payloadSiz
     payload.reset(new (std::nothrow) uint8_t[size]());
     if (!payload) {
         size = 0;
-        status = TcIntNoMemory;
+        status = tTcStatus::NoMemory;
     }
 }

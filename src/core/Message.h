@@ -39,9 +39,9 @@ class cTcMessageQueue : public pTcBase {
 public:
     cTcMessageQueue() = default;
 
-    // 1003 when the queue cannot grow; the message is destroyed then.
+    // NoMemory when the queue cannot grow; the message is destroyed then.
     tTcStatus Push(std::unique_ptr<cTcMessage> message) { return heap.Push(std::move(message)); }
-    // 1006 when empty.
+    // Empty when there is nothing to take.
     tTcStatus Pop(std::unique_ptr<cTcMessage>& message) { return heap.Pop(message); }
     uint32_t Count() const { return heap.Count(); }
 

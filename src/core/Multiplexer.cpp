@@ -9,7 +9,7 @@ pTcMultiplexer::pTcMultiplexer()
     try {
         attached.reserve(kMaxSignalers);
     } catch (const std::bad_alloc&) {
-        status = TcIntNoMemory;
+        status = tTcStatus::NoMemory;
     }
 }
 
@@ -17,14 +17,14 @@ tTcStatus pTcMultiplexer::Attach(pTcSignaler& signaler)
 {
     cTcLockGuard guard(lock);
     if (attached.size() >= kMaxSignalers)
-        return TcIntLength;
+        return tTcStatus::Length;
     if (std::find(attached.begin(), attached.end(), &signaler) != attached.end())
-        return TcIntAlreadyExists;
-    if (tTcStatus refused = signaler.OnAttach(); refused != 0)
+        return tTcStatus::AlreadyExists;
+    if (tTcStatus refused = signaler.OnAttach(); refused.Failed())
         return refused;
     attached.push_back(&signaler); // capacity reserved: cannot fail
     dirty = true;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus pTcMultiplexer::Detach(pTcSignaler& signaler)
@@ -32,12 +32,12 @@ tTcStatus pTcMultiplexer::Detach(pTcSignaler& signaler)
     cTcLockGuard guard(lock);
     auto found = std::find(attached.begin(), attached.end(), &signaler);
     if (found == attached.end())
-        return TcErrNotFound;
-    if (tTcStatus refused = signaler.OnDetach(); refused != 0)
+        return tTcStatus::NotFound;
+    if (tTcStatus refused = signaler.OnDetach(); refused.Failed())
         return refused;
     attached.erase(found);
     dirty = true;
-    return 0;
+    return tTcStatus::Success;
 }
 
 void pTcMultiplexer::RebuildWaitSet()
@@ -58,19 +58,19 @@ pTcMultiplexer::Wake pTcMultiplexer::WaitOnce()
         ready = poll(waitFds.data(), waitCount, limit == 0 ? -1 : static_cast<int>(limit));
     } while (ready < 0 && errno == EINTR);
     if (ready < 0)
-        return {TcIntSystemFailure, nullptr};
+        return {tTcStatus::SystemFailure, nullptr};
     if (ready == 0)
-        return {TcErrTimeout, nullptr};
+        return {tTcStatus::Timeout, nullptr};
     for (size_t i = 0; i < waitCount; ++i)
         if (waitFds[i].revents != 0)
-            return {0, waitSignalers[i]};
-    return {TcIntSystemFailure, nullptr};
+            return {tTcStatus::Success, waitSignalers[i]};
+    return {tTcStatus::SystemFailure, nullptr};
 }
 
 tTcStatus pTcMultiplexer::Run()
 {
     tTcStatus code = OnStart();
-    while (code == 0) {
+    while (code.Ok()) {
         {
             cTcLockGuard guard(lock);
             if (dirty)
@@ -93,7 +93,7 @@ tTcStatus pTcMultiplexer::Run()
         }
         if (wake.signaler) {
             current = wake.signaler;
-            code = OnWake(0, wake.signaler->Id(), wake.signaler->Kind());
+            code = OnWake(tTcStatus::Success, wake.signaler->Id(), wake.signaler->Kind());
             current = nullptr;
             // The handler may have detached (and destroyed) its own signaler.
             cTcLockGuard guard(lock);
@@ -113,5 +113,5 @@ bool pTcMultiplexer::IsAttachedLocked(const pTcSignaler& signaler) const
 
 tTcStatus pTcMultiplexer::OnWake(tTcStatus, int32_t, eTcSignalerKind)
 {
-    return 0;
+    return tTcStatus::Success;
 }

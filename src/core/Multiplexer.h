@@ -32,10 +32,10 @@ protected:
 
     tTcStatus Run() override;
 
-    virtual tTcStatus OnStart() { return 0; }
+    virtual tTcStatus OnStart() { return tTcStatus::Success; }
     virtual tTcStatus OnStop(tTcStatus code) { return code; }
-    // code 0: signaler id and kind woke the wait; 17: the timeout passed;
-    // 1004: the wait failed. A non-zero result ends the loop.
+    // code Success: signaler id and kind woke the wait; Timeout: the timeout passed;
+    // SystemFailure: the wait failed. A failure ends the loop.
     virtual tTcStatus OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind);
 
     // The signaler whose wake-up is being dispatched (several may share an

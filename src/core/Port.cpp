@@ -18,9 +18,9 @@ tTcStatus ConstructionError(int error)
     case ENFILE:
     case ENOBUFS:
     case ENOMEM:
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     default:
-        return TcIntNetwork;
+        return tTcStatus::Network;
     }
 }
 
@@ -44,7 +44,7 @@ cTcPort::cTcPort(int32_t signalerId, const uint8_t mac[kTcMacSize], uint16_t loc
     memcpy(adapterMac, mac, kTcMacSize);
     sTcAdapter adapter;
     status = cTcAdapterList::Lookup(adapterMac, adapter);
-    if (status != 0)
+    if (status.Failed())
         return;
     boundAddress = adapter.address;
     status = Open(localPort, adapter.name);
@@ -72,7 +72,7 @@ tTcStatus cTcPort::Open(uint16_t localPort, const char* device)
     local.sin_port = htons(localPort);
     if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return ConstructionError(errno);
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcPort::SendTo(const sockaddr_in& destination, const void* bytes, uint32_t length,
@@ -88,7 +88,7 @@ tTcStatus cTcPort::SendTo(const sockaddr_in& destination, const void* bytes, uin
     if (result < 0)
         return TcTranslateSocketError(errno);
     sent = static_cast<uint32_t>(result);
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t length,
@@ -113,7 +113,7 @@ tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t lengt
     if (source)
         *source = from;
     received = static_cast<uint32_t>(result);
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSize,
@@ -167,7 +167,7 @@ tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSi
     for (uint32_t i = filled; i < count; ++i)
         sizes[i] = 0;
     if (filled > 0 || count == 0)
-        return 0;
+        return tTcStatus::Success;
     return TcTranslateSocketError(failure);
 }
 
@@ -183,9 +183,9 @@ tTcStatus cTcPort::SetReceiveBufferSize(uint32_t bytes)
     // Forcing passes net.core.rmem_max, which only privileged processes may.
     if (setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &request, sizeof request) != 0 &&
         setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &request, sizeof request) != 0)
-        return TcIntNetwork;
+        return tTcStatus::Network;
     uint32_t granted = ReceiveBufferSize();
-    return granted != 0 && granted == 2ull * bytes ? 0 : TcIntNetwork;
+    return granted != 0 && granted == 2ull * bytes ? tTcStatus::Success : tTcStatus::Network;
 }
 
 uint32_t cTcPort::ReceiveBufferSize() const
@@ -203,8 +203,8 @@ tTcStatus cTcPort::Membership(int option, uint32_t group)
     request.imr_multiaddr.s_addr = htonl(group);
     request.imr_interface.s_addr = htonl(boundAddress);
     return setsockopt(fd.get(), IPPROTO_IP, option, &request, sizeof request) == 0
-               ? 0
-               : TcIntSystemFailure;
+               ? tTcStatus::Success
+               : tTcStatus::SystemFailure;
 }
 
 tTcStatus cTcPort::JoinGroup(uint32_t group)

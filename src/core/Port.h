@@ -25,43 +25,43 @@
 
 class cTcPort : public pTcSignaler, public pTcBase {
 public:
-    // Construction status: 0; 1003 when descriptors, memory or socket
+    // Construction status: Success; NoMemory when descriptors, memory or socket
     // buffers run out; for the adapter-bound kind the adapter lookup's code
-    // (6 for an unknown hardware address, 1009 when the list cannot be read);
-    // 1009 for any other failed step (a port number in use among them).
+    // (NotFound for an unknown hardware address, Network when the list cannot be read);
+    // Network for any other failed step (a port number in use among them).
     // localPort 0 lets the system choose.
     cTcPort(int32_t signalerId, uint16_t localPort);
     cTcPort(int32_t signalerId, const uint8_t adapterMac[kTcMacSize], uint16_t localPort);
 
     int Handle() const override { return fd.get(); }
 
-    // One datagram. 0, or the socket error translated.
+    // One datagram. Success, or the socket error translated.
     tTcStatus SendTo(const sockaddr_in& destination, const void* bytes, uint32_t length,
                      uint32_t& sent);
 
-    // One waiting datagram: 0, or the socket error translated (1009 when
+    // One waiting datagram: Success, or the socket error translated (Network when
     // nothing waits). A datagram longer than the buffer is consumed and
-    // refused with 1009, since a cut datagram cannot be decoded.
+    // refused with Network, since a cut datagram cannot be decoded.
     tTcStatus ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t length, uint32_t& received);
 
     // Reads the waiting datagrams into a caller-owned ring of count buffers
     // of bufferSize bytes each, laid out one after another, at most one
     // datagram per buffer. sizes[i] (and sources[i] when sources is not
     // nullptr) describe buffer i; unused buffers get size 0. Datagrams
-    // longer than a buffer are dropped and do not use one. Returns 0 when at
+    // longer than a buffer are dropped and do not use one. Returns Success when at
     // least one datagram was read or count is 0, otherwise the translated
-    // error of the failed read (1009 when nothing waits).
+    // error of the failed read (Network when nothing waits).
     tTcStatus ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSize, uint32_t sizes[],
                            sockaddr_in sources[], uint32_t& total);
 
     // Waits until a datagram waits: 0, 17 on timeout (ms, 0 = without
-    // limit), 1004 on failure. Consumes nothing.
+    // limit), SystemFailure on failure. Consumes nothing.
     tTcStatus WaitReadable(uint32_t timeout);
 
-    // Asks for a receive buffer of this many bytes: 0 only when the system
+    // Asks for a receive buffer of this many bytes: Success only when the system
     // granted exactly that (Linux reports twice the request, its own
-    // bookkeeping included), 1009 when it capped or rounded the size or
-    // refused. The buffer may have changed even on 1009; ReceiveBufferSize
+    // bookkeeping included), Network when it capped or rounded the size or
+    // refused. The buffer may have changed even on Network; ReceiveBufferSize
     // tells what it is now.
     tTcStatus SetReceiveBufferSize(uint32_t bytes);
     // The receive buffer as the system reports it (bookkeeping included, so
@@ -69,7 +69,7 @@ public:
     uint32_t ReceiveBufferSize() const;
 
     // Multicast membership (group in host byte order) on the port's own
-    // bound address: 0 or 1004.
+    // bound address: Success or SystemFailure.
     tTcStatus JoinGroup(uint32_t group);
     tTcStatus LeaveGroup(uint32_t group);
 

@@ -17,27 +17,27 @@
 template <class Item, auto Priority>
 class cTcPriorityHeap {
 public:
-    // 1003 when the heap cannot grow: a refused item is destroyed here.
+    // NoMemory when the heap cannot grow: a refused item is destroyed here.
     tTcStatus Push(Item item)
     {
         try {
             heap.push_back({std::move(item), nextSequence++});
         } catch (const std::bad_alloc&) {
-            return TcIntNoMemory;
+            return tTcStatus::NoMemory;
         }
         std::push_heap(heap.begin(), heap.end(), LeavesLater);
-        return 0;
+        return tTcStatus::Success;
     }
 
-    // 1006 when empty.
+    // Empty when there is nothing to take.
     tTcStatus Pop(Item& item)
     {
         if (heap.empty())
-            return TcIntEmpty;
+            return tTcStatus::Empty;
         std::pop_heap(heap.begin(), heap.end(), LeavesLater);
         item = std::move(heap.back().item);
         heap.pop_back();
-        return 0;
+        return tTcStatus::Success;
     }
 
     uint32_t Count() const { return static_cast<uint32_t>(heap.size()); }

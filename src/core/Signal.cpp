@@ -19,9 +19,9 @@ tTcStatus cTcSignal::Fire()
 {
     uint64_t one = 1;
     if (write(fd.get(), &one, sizeof one) == sizeof one)
-        return 0;
+        return tTcStatus::Success;
     // A counter at its limit is still signalled: the firing is not lost.
-    return errno == EAGAIN ? 0 : TcTranslateSystemError(errno);
+    return errno == EAGAIN ? tTcStatus::Success : TcTranslateSystemError(errno);
 }
 
 void cTcSignal::OnWaited()
@@ -38,9 +38,9 @@ tTcStatus TcWaitSignaler(pTcSignaler& signaler, uint32_t timeout)
         result = poll(&entry, 1, timeout == 0 ? -1 : static_cast<int>(timeout));
     } while (result < 0 && errno == EINTR);
     if (result < 0)
-        return TcIntSystemFailure;
+        return tTcStatus::SystemFailure;
     if (result == 0)
-        return TcErrTimeout;
+        return tTcStatus::Timeout;
     signaler.OnWaited();
-    return 0;
+    return tTcStatus::Success;
 }

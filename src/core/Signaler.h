@@ -24,8 +24,8 @@ public:
     // The descriptor to wait on.
     virtual int Handle() const = 0;
     // Called when a multiplexer accepts or removes the signaler; non-zero refuses.
-    virtual tTcStatus OnAttach() { return 0; }
-    virtual tTcStatus OnDetach() { return 0; }
+    virtual tTcStatus OnAttach() { return tTcStatus::Success; }
+    virtual tTcStatus OnDetach() { return tTcStatus::Success; }
     // Called by the waiting thread as soon as the wait picked this signaler,
     // before dispatch: it consumes what woke the wait, as an auto-reset kernel
     // object would (a signal's firings, a timer's expiries).
@@ -47,6 +47,6 @@ constexpr int32_t kTcDroneStopId = -1;
 constexpr int32_t kTcWorkerMessageId = 0;
 
 // Waits up to timeout ms (0 = without limit) for one signaler and consumes
-// its wake-up: 0 when it fired, 17 on timeout, 1004 on failure. For owners
+// its wake-up: Success when it fired, Timeout on timeout, SystemFailure on failure. For owners
 // that wait on a single signaler outside a multiplexer.
 tTcStatus TcWaitSignaler(pTcSignaler& signaler, uint32_t timeout);

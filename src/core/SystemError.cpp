@@ -6,39 +6,39 @@ tTcStatus TcTranslateSystemError(int error)
 {
     switch (error) {
     case 0:
-        return 0;
+        return tTcStatus::Success;
     case ENOSYS: // invalid function
     case ENOTTY:
     case EIO: // general or device failure
     case EBUSY:
     case ERANGE: // data area too small
     case EOVERFLOW:
-        return TcErrInternalFault;
+        return tTcStatus::InternalFault;
     case ENOENT: // file or path not found
     case ENOTDIR:
     case ENODEV:
     case ENXIO:
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     case EACCES:
     case EPERM:
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     case ENOMEM:
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     case EBADRQC: // the device does not know the command
-        return TcErrBadSequence;
+        return tTcStatus::BadSequence;
     case ETXTBSY: // sharing violation
-        return TcErrAccessDenied;
+        return tTcStatus::AccessDenied;
     case EINVAL: // invalid parameter
     case EFAULT: // invalid access to memory
-        return TcErrBadParameter;
+        return tTcStatus::BadParameter;
     case ECANCELED: // operation aborted
-        return TcErrCancelled;
+        return tTcStatus::Cancelled;
     case EAGAIN: // insufficient system resources
     case ENFILE:
     case EMFILE:
-        return TcErrResources;
+        return tTcStatus::Resources;
     default:
-        return TcIntSystemFailure;
+        return tTcStatus::SystemFailure;
     }
 }
 
@@ -46,17 +46,17 @@ tTcStatus TcTranslateSocketError(int error)
 {
     switch (error) {
     case EFAULT:
-        return TcErrBadParameter;
+        return tTcStatus::BadParameter;
     case EDESTADDRREQ:
     case EAFNOSUPPORT:
     case EADDRNOTAVAIL:
     case ENETUNREACH:
     case EHOSTUNREACH:
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     case ECONNRESET:
     case ECONNREFUSED: // ICMP port unreachable, as Linux reports it
-        return TcIntUnreachable;
+        return tTcStatus::Unreachable;
     default:
-        return TcIntNetwork;
+        return tTcStatus::Network;
     }
 }

@@ -46,7 +46,7 @@ pTcThread::~pTcThread()
     if (!started)
         return;
     // Owners stop and join first; this only catches a forgotten join.
-    while (ended.Wait(250) == TcErrTimeout) {
+    while (ended.Wait(250) == tTcStatus::Timeout) {
     }
     JoinLocked();
 }
@@ -62,10 +62,10 @@ void* pTcThread::Body(void* self)
     currentThread = thread;
     pthread_setname_np(pthread_self(), thread->name);
     tTcStatus code = thread->Run();
-    thread->exitCode = code;
+    thread->exitCode.store(code);
     currentThread = nullptr;
     thread->finished = true;
-    thread->ended.Set(code);
+    thread->ended.Set(code.Code());
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ tTcStatus pTcThread::Start()
     std::lock_guard guard(joinMutex);
     if (started) {
         if (!finished)
-            return TcIntAlreadyExists;
+            return tTcStatus::AlreadyExists;
         JoinLocked();
     }
     stopRequested = false;
@@ -84,7 +84,7 @@ tTcStatus pTcThread::Start()
     if (error != 0)
         return TcTranslateSystemError(error);
     started = true;
-    return 0;
+    return tTcStatus::Success;
 }
 
 void pTcThread::JoinLocked()
@@ -95,20 +95,26 @@ void pTcThread::JoinLocked()
 
 tTcStatus pTcThread::Stop()
 {
-    return TcIntNotSupported;
+    return tTcStatus::NotSupported;
+}
+
+void pTcThread::StopAndWait()
+{
+    Stop().Ignore();
+    Wait(0).Ignore();
 }
 
 tTcStatus pTcThread::Wait(uint32_t timeout)
 {
     if (IsCurrentThread())
-        return TcErrBadSequence; // a thread cannot wait for itself
+        return tTcStatus::BadSequence; // a thread cannot wait for itself
     std::lock_guard guard(joinMutex);
     if (!started)
-        return 0;
-    if (ended.Wait(timeout) != 0)
-        return TcErrTimeout;
+        return tTcStatus::Success;
+    if (ended.Wait(timeout).Failed())
+        return tTcStatus::Timeout;
     JoinLocked();
-    return 0;
+    return tTcStatus::Success;
 }
 
 bool pTcThread::IsRunning()
@@ -130,12 +136,12 @@ tTcStatus pTcThread::SetPriority(int level)
     }
     auto tid = static_cast<id_t>(syscall(SYS_gettid));
     if (setpriority(PRIO_PROCESS, tid, NiceForLevel(level)) == 0)
-        return 0;
+        return tTcStatus::Success;
     // A raise this process may not make is not an error: the thread keeps
     // running at the priority it has.
     if (errno == EACCES || errno == EPERM) {
         Trace("thread %s keeps its priority (no permission for level %d)", name, level);
-        return 0;
+        return tTcStatus::Success;
     }
     return TcTranslateSystemError(errno);
 }

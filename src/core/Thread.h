@@ -15,13 +15,16 @@ class pTcThread : public pTcBase {
 public:
     ~pTcThread() override;
 
-    // 1001 while a started thread still runs.
+    // AlreadyExists while a started thread still runs.
     virtual tTcStatus Start();
-    // Not supported here (1000); every thread kind overrides it.
+    // NotSupported here; every thread kind overrides it.
     virtual tTcStatus Stop();
-    // 0 when the thread has ended (or never started), 17 on timeout
-    // (ms, 0 = without limit).
+    // Success when the thread has ended (or never started), Timeout when it
+    // has not within the time (ms, 0 = without limit).
     virtual tTcStatus Wait(uint32_t timeout);
+    // Teardown: Stop, then Wait without limit. Neither answer leaves the
+    // owner anything to do, so there is none.
+    void StopAndWait();
 
     bool IsRunning();
     // Level 0 (idle) .. 6 (time-critical); see Thread.cpp for the mapping.
@@ -56,7 +59,7 @@ private:
     std::atomic<bool> started{false};
     pthread_t handle{};
     cTcEvent ended;
-    std::atomic<tTcStatus> exitCode{0};
+    std::atomic<tTcStatus> exitCode{tTcStatus::Success};
 };
 
 // Priority levels of the library's threads.

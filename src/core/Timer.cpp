@@ -24,7 +24,7 @@ tTcStatus cTcTimer::Program(uint32_t milliseconds)
     // A disarmed timer must not leave an old expiry readable.
     if (milliseconds == 0)
         OnWaited();
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcTimer::Arm(uint32_t newPeriod)
@@ -32,16 +32,18 @@ tTcStatus cTcTimer::Arm(uint32_t newPeriod)
     period = newPeriod;
     armed = false;
     if (newPeriod == 0)
-        return TcErrBadParameter;
+        return tTcStatus::BadParameter;
     tTcStatus result = Program(newPeriod);
-    armed = result == 0;
+    armed = result.Ok();
     return result;
 }
 
-tTcStatus cTcTimer::Disarm()
+void cTcTimer::Disarm()
 {
     armed = false;
-    return Program(0);
+    // Only a timer whose construction failed could refuse, and no one
+    // keeps such a timer.
+    Program(0).Ignore();
 }
 
 tTcStatus cTcTimer::Rearm(uint32_t newPeriod)

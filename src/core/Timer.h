@@ -15,7 +15,7 @@ public:
 
     // First expiry period ms from now, then every period ms.
     tTcStatus Arm(uint32_t period);
-    tTcStatus Disarm();
+    void Disarm();
     // Like Arm; 0 means the stored period. A non-zero period is stored even
     // when arming fails, and a failure leaves the timer disarmed.
     tTcStatus Rearm(uint32_t period = 0);

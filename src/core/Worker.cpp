@@ -14,8 +14,8 @@ tTcStatus pTcWorker::Post(std::unique_ptr<cTcMessage> message)
 {
     cTcLockGuard guard(lock);
     if (stopRequested)
-        return TcIntSystemFailure;
-    if (tTcStatus result = queue.Push(std::move(message)); result != 0)
+        return tTcStatus::SystemFailure;
+    if (tTcStatus result = queue.Push(std::move(message)); result.Failed())
         return result;
     return messageSignal.Fire();
 }
@@ -24,7 +24,7 @@ tTcStatus pTcWorker::Post(int32_t what, uint32_t param)
 {
     std::unique_ptr<cTcMessage> message(new (std::nothrow) cTcMessage(what, param));
     if (!message)
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     return Post(std::move(message));
 }
 
@@ -46,7 +46,7 @@ std::unique_ptr<cTcMessage> pTcWorker::TakeNext()
 {
     std::unique_ptr<cTcMessage> message;
     cTcLockGuard guard(lock);
-    queue.Pop(message);
+    queue.Pop(message).Ignore(); // an empty queue leaves it null
     return message;
 }
 
@@ -54,14 +54,14 @@ tTcStatus pTcWorker::OnStop(tTcStatus code)
 {
     while (std::unique_ptr<cTcMessage> message = TakeNext())
         DiscardMessage(*message);
-    Detach(messageSignal);
+    Detach(messageSignal).Ignore();
     return code;
 }
 
 tTcStatus pTcWorker::HandleQueued(uint32_t limit)
 {
-    tTcStatus result = 0;
-    for (uint32_t handled = 0; handled < limit && result == 0; ++handled) {
+    tTcStatus result;
+    for (uint32_t handled = 0; handled < limit && result.Ok(); ++handled) {
         std::unique_ptr<cTcMessage> message = TakeNext();
         if (!message)
             break;
@@ -79,12 +79,12 @@ tTcStatus pTcWorker::OnBacklog()
 
 tTcStatus pTcWorker::OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind)
 {
-    if (code == TcErrTimeout)
+    if (code == tTcStatus::Timeout)
         return OnBacklog();
-    if (code != 0)
+    if (code.Failed())
         return OnError(code);
     if (id != kTcWorkerMessageId)
         return kind == TcKindPort ? OnPort(id) : OnSignal(id);
     tTcStatus result = HandleQueued(perSignal);
-    return result == 0 ? 0 : OnError(result);
+    return result.Ok() ? tTcStatus::Success : OnError(result);
 }

@@ -15,10 +15,10 @@ class pTcWorker : public pTcMultiplexer {
 public:
     ~pTcWorker() override;
 
-    // Any thread. The worker takes the message; a refused one (1004 after
-    // Stop, 1003 when the queue cannot grow) is destroyed.
+    // Any thread. The worker takes the message; a refused one (SystemFailure after
+    // Stop, NoMemory when the queue cannot grow) is destroyed.
     tTcStatus Post(std::unique_ptr<cTcMessage> message);
-    // Posts a new message without payload: as above, and 1003 when it
+    // Posts a new message without payload: as above, and NoMemory when it
     // cannot be made.
     tTcStatus Post(int32_t what, uint32_t param);
     tTcStatus Stop() override;
@@ -34,13 +34,13 @@ protected:
     tTcStatus OnWake(tTcStatus code, int32_t id, eTcSignalerKind kind) override;
 
     // On the worker's thread, without the lock.
-    virtual tTcStatus HandleMessage(cTcMessage&) { return 0; }
+    virtual tTcStatus HandleMessage(cTcMessage&) { return tTcStatus::Success; }
     // A message still queued when the worker stops.
     virtual void DiscardMessage(cTcMessage&) {}
     virtual tTcStatus OnBacklog();
-    virtual tTcStatus OnPort(int32_t) { return 0; }
+    virtual tTcStatus OnPort(int32_t) { return tTcStatus::Success; }
     // Timers and signals.
-    virtual tTcStatus OnSignal(int32_t) { return 0; }
+    virtual tTcStatus OnSignal(int32_t) { return tTcStatus::Success; }
     virtual tTcStatus OnError(tTcStatus code) { return code; }
 
     uint32_t perTick = 5;

@@ -6,7 +6,7 @@
 hTcCamera FakeCamera::Register()
 {
     hTcCamera handle = nullptr;
-    if (TcLibrary().Handles().Add(UniqueId(), this, handle) != 0)
+    if (TcLibrary().Handles().Add(UniqueId(), this, handle).Failed())
         return nullptr;
     return handle;
 }
@@ -19,34 +19,34 @@ bool FakeCamera::AttrExists(const char* name)
 tTcStatus FakeCamera::AttrEnumGet(const char*, std::string& text)
 {
     text = "HelloWorld";
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus FakeCamera::AttrRangeEnum(const char*, std::string& text)
 {
     text = "Mono8,Mono16";
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus FakeCamera::AttrUint32Get(const char*, uint32_t& value)
 {
     gateEntered.Set();
-    gate.Wait(0);
+    gate.Wait(0).Ignore(); // without a limit: returns once opened
     value = 42;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus FakeCamera::ReadMemory(uint32_t, void*, uint32_t)
 {
     ++memoryReads;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus FakeCamera::QueueFrame(sTcFrame* frame, TcFrameDoneCallback)
 {
     std::lock_guard guard(framesMutex);
     queued.insert(frame);
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus FakeCamera::QueueClear()
@@ -56,7 +56,7 @@ tTcStatus FakeCamera::QueueClear()
         frame->Status = TcErrCancelled;
     queued.clear();
     framesChanged.notify_all();
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus FakeCamera::WaitForFrameDone(sTcFrame* frame, uint32_t timeout)
@@ -65,18 +65,18 @@ tTcStatus FakeCamera::WaitForFrameDone(sTcFrame* frame, uint32_t timeout)
     return TcUnlocked(*this, [&]() -> tTcStatus {
         std::unique_lock guard(framesMutex);
         if (queued.count(frame) == 0)
-            return TcErrNotFound;
+            return tTcStatus::NotFound;
         auto gone = [&] { return queued.count(frame) == 0; };
         if (timeout == 0)
             framesChanged.wait(guard, gone);
         else if (!framesChanged.wait_for(guard, std::chrono::milliseconds(timeout), gone))
-            return TcErrTimeout;
-        return 0;
+            return tTcStatus::Timeout;
+        return tTcStatus::Success;
     });
 }
 
 tTcStatus FakeCamera::Close()
 {
     closed = true;
-    return 0;
+    return tTcStatus::Success;
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "StatusTesting.h"
 #include "api/Camera.h"
 #include "api/Library.h"
 #include "core/Event.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeCamera.h"
+#include "StatusTesting.h"
 #include "core/Trace.h"
 #include "tessra.h"
 

@@ -1,4 +1,5 @@
 #include "api/StatusFold.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,18 @@ TEST(StatusFold, InternalCodesFoldOntoPublicOnes)
         eTcError folded;
     };
     const Case cases[] = {
-        {0, TcErrNone},
-        {TcErrFirewall, TcErrFirewall},
-        {999, 999},
-        {TcIntNotSupported, TcErrUnavailable},
-        {TcIntAlreadyExists, TcErrInternalFault},
-        {TcIntNoMemory, TcErrResources},
-        {TcIntSystemFailure, TcErrInternalFault},
-        {TcIntNetwork, TcErrResources},
-        {TcIntMalformed, TcErrInternalFault},
-        {TcIntNotOpen, TcErrInternalFault},
-        {TcIntNothingAsked, TcErrInternalFault},
-        {0x800B, TcErrInternalFault},
+        {tTcStatus::Success, TcErrNone},
+        {tTcStatus::Firewall, TcErrFirewall},
+        {tTcStatus::FromCode(999), 999},
+        {tTcStatus::NotSupported, TcErrUnavailable},
+        {tTcStatus::AlreadyExists, TcErrInternalFault},
+        {tTcStatus::NoMemory, TcErrResources},
+        {tTcStatus::SystemFailure, TcErrInternalFault},
+        {tTcStatus::Network, TcErrResources},
+        {tTcStatus::Malformed, TcErrInternalFault},
+        {tTcStatus::NotOpen, TcErrInternalFault},
+        {tTcStatus::NothingAsked, TcErrInternalFault},
+        {tTcStatus::FromCode(0x800B), TcErrInternalFault},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TcFold(c.internal), c.folded) << "internal " << c.internal;

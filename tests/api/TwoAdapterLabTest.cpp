@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "NetLab.h"
+#include "StatusTesting.h"
 #include "core/Trace.h"
 #include "tessra.h"
 

@@ -1,4 +1,5 @@
 #include "core/Event.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/LockOrder.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "StatusTesting.h"
 #include "core/Message.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ TEST(MessageQueue, HighestPriorityFirstThenFirstInFirstOut)
     EXPECT_EQ(order[2], 4);
     EXPECT_EQ(order[3], 1);
     std::unique_ptr<cTcMessage> none;
-    EXPECT_EQ(queue.Pop(none), TcIntEmpty);
+    EXPECT_EQ(queue.Pop(none), tTcStatus::Empty);
     EXPECT_EQ(none, nullptr);
 }
 

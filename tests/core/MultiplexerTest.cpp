@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "StatusTesting.h"
 #include "core/Drone.h"
 #include "core/Looper.h"
 #include "core/Signal.h"
@@ -23,11 +24,7 @@ class BareMultiplexer : public pTcMultiplexer {};
 class RecordingDrone : public pTcDrone {
 public:
     RecordingDrone() { SetName("GvTestDrone"); }
-    ~RecordingDrone() override
-    {
-        Stop();
-        Wait(0);
-    }
+    ~RecordingDrone() override { StopAndWait(); }
     std::mutex mutex;
     std::vector<int32_t> signals;
     std::atomic<int> ticks{0};
@@ -60,10 +57,10 @@ TEST(Multiplexer, AttachLimitDuplicatesAndUnknownDetach)
     for (int i = 0; i < 64; ++i)
         signals.push_back(std::make_unique<cTcSignal>(i + 1));
     ASSERT_EQ(mux.Attach(*signals[0]), 0u);
-    EXPECT_EQ(mux.Attach(*signals[0]), TcIntAlreadyExists);
+    EXPECT_EQ(mux.Attach(*signals[0]), tTcStatus::AlreadyExists);
     for (int i = 1; i < 63; ++i)
         ASSERT_EQ(mux.Attach(*signals[i]), 0u) << "signaler " << i + 1;
-    EXPECT_EQ(mux.Attach(*signals[63]), TcIntLength);
+    EXPECT_EQ(mux.Attach(*signals[63]), tTcStatus::Length);
     EXPECT_EQ(mux.Detach(*signals[63]), TcErrNotFound);
     EXPECT_EQ(mux.Detach(*signals[0]), 0u);
     EXPECT_EQ(mux.Attach(*signals[63]), 0u);
@@ -72,7 +69,7 @@ TEST(Multiplexer, AttachLimitDuplicatesAndUnknownDetach)
 TEST(Multiplexer, RefusingOnAttachKeepsSignalerOut)
 {
     struct Refuser : cTcSignal {
-        tTcStatus OnAttach() override { return TcErrAccessDenied; }
+        tTcStatus OnAttach() override { return tTcStatus::AccessDenied; }
     } refuser;
     BareMultiplexer mux;
     EXPECT_EQ(mux.Attach(refuser), TcErrAccessDenied);
@@ -85,17 +82,16 @@ TEST(Drone, ReadySignalersDispatchInAttachOrder)
     cTcSignal first(11), second(22);
     ASSERT_EQ(drone.Attach(first), 0u);
     ASSERT_EQ(drone.Attach(second), 0u);
-    second.Fire();
-    first.Fire(); // both ready before the first wait
+    EXPECT_EQ(second.Fire(), 0u);
+    EXPECT_EQ(first.Fire(), 0u); // both ready before the first wait
     ASSERT_EQ(drone.Start(), 0u);
     ASSERT_EQ(drone.WaitStarted(2000), 0u);
     for (int i = 0; i < 200 && drone.Signals().size() < 2; ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(drone.Signals(), (std::vector<int32_t>{11, 22}));
-    drone.Stop();
-    drone.Wait(0);
-    drone.Detach(first);
-    drone.Detach(second);
+    drone.StopAndWait();
+    EXPECT_EQ(drone.Detach(first), 0u);
+    EXPECT_EQ(drone.Detach(second), 0u);
 }
 
 TEST(Drone, TicksOnlyWithATimeout)
@@ -116,15 +112,15 @@ TEST(Drone, StopEndsAnUnlimitedWaitAndSkipsARacingWakeUp)
 {
     RecordingDrone drone;
     cTcSignal signal(5);
-    drone.Attach(signal);
+    EXPECT_EQ(drone.Attach(signal), 0u);
     ASSERT_EQ(drone.Start(), 0u);
     ASSERT_EQ(drone.WaitStarted(2000), 0u);
     // Both fire before the loop looks: the stop wins, the signal is not handled.
-    drone.Stop();
-    signal.Fire();
+    EXPECT_EQ(drone.Stop(), 0u);
+    EXPECT_EQ(signal.Fire(), 0u);
     EXPECT_EQ(drone.Wait(5000), 0u);
     EXPECT_TRUE(drone.Signals().empty());
-    drone.Detach(signal);
+    EXPECT_EQ(drone.Detach(signal), 0u);
 }
 
 namespace {
@@ -132,11 +128,7 @@ namespace {
 class CountingWorker : public pTcWorker {
 public:
     CountingWorker() { SetName("GvTestWorker"); }
-    ~CountingWorker() override
-    {
-        Stop();
-        Wait(0);
-    }
+    ~CountingWorker() override { StopAndWait(); }
     std::atomic<int> handled{0};
     std::atomic<int> handledAtFirstBacklog{-1};
     std::atomic<int> discarded{0};
@@ -149,10 +141,10 @@ protected:
     {
         if (blockFirst && message.what == 1) {
             firstHandlerEntered.Set();
-            firstHandlerRelease.Wait(0);
+            EXPECT_EQ(firstHandlerRelease.Wait(0), 0u);
         }
         ++handled;
-        return 0;
+        return tTcStatus::Success;
     }
     void DiscardMessage(cTcMessage&) override { ++discarded; }
     tTcStatus OnBacklog() override
@@ -194,7 +186,7 @@ TEST(Worker, PostAfterStopIsRefusedAndQueuedMessagesAreDiscarded)
         ASSERT_EQ(worker.Post(std::make_unique<cTcMessage>(2, 0)), 0u);
     ASSERT_EQ(worker.Stop(), 0u);
     // Refused, and destroyed with the refusal (ASan checks).
-    EXPECT_EQ(worker.Post(std::make_unique<cTcMessage>(3, 0)), TcIntSystemFailure);
+    EXPECT_EQ(worker.Post(std::make_unique<cTcMessage>(3, 0)), tTcStatus::SystemFailure);
     worker.firstHandlerRelease.Set();
     ASSERT_EQ(worker.Wait(5000), 0u);
     // The running round finishes (five in all), the other three are discarded.
@@ -206,19 +198,15 @@ namespace {
 
 class CountingLooper : public pTcLooper {
 public:
-    ~CountingLooper() override
-    {
-        Stop();
-        Wait(0);
-    }
+    ~CountingLooper() override { StopAndWait(); }
     std::atomic<int> kicks{0};
     std::atomic<int> timeouts{0};
 
 protected:
     tTcStatus OnWake(tTcStatus code) override
     {
-        ++(code == 0 ? kicks : timeouts);
-        return 0;
+        ++(code.Ok() ? kicks : timeouts);
+        return tTcStatus::Success;
     }
 };
 
@@ -248,8 +236,8 @@ TEST(Worker, StopRacingWithMessagesAlwaysEndsTheThread)
         CountingWorker worker;
         ASSERT_EQ(worker.Start(), 0u);
         for (int i = 0; i < 3; ++i)
-            worker.Post(std::make_unique<cTcMessage>(10, 0));
-        worker.Stop();
+            EXPECT_EQ(worker.Post(std::make_unique<cTcMessage>(10, 0)), 0u);
+        EXPECT_EQ(worker.Stop(), 0u);
         ASSERT_EQ(worker.Wait(10000), 0u) << "round " << round;
     }
 }

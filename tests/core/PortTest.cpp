@@ -2,6 +2,7 @@
 // namespace (support/PrivateNetworkMain.cpp); the far side of a link lives
 // in a namespace of its own, on a subnet foreign to the host's adapter.
 #include "core/Port.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -56,11 +57,11 @@ void Send(cTcPort& from, const sockaddr_in& to, const std::string& text)
 // Waits for one datagram and returns its text and source.
 std::string Receive(cTcPort& port, sockaddr_in* source = nullptr)
 {
-    if (port.WaitReadable(kWait) != 0)
+    if (port.WaitReadable(kWait).Failed())
         return "<nothing arrived>";
     char buffer[1500];
     uint32_t received = 0;
-    if (port.ReceiveFrom(source, buffer, sizeof buffer, received) != 0)
+    if (port.ReceiveFrom(source, buffer, sizeof buffer, received).Failed())
         return "<receive failed>";
     return std::string(buffer, received);
 }
@@ -74,13 +75,13 @@ TEST(Port, NothingWaitingGives1009AndAnEmptyRingSucceeds)
 
     char buffer[64];
     uint32_t received = 99;
-    EXPECT_EQ(port.ReceiveFrom(nullptr, buffer, sizeof buffer, received), TcIntNetwork);
+    EXPECT_EQ(port.ReceiveFrom(nullptr, buffer, sizeof buffer, received), tTcStatus::Network);
     EXPECT_EQ(received, 0u);
 
     uint8_t ring[2 * 64];
     uint32_t sizes[2] = {7, 7};
     uint32_t total = 7;
-    EXPECT_EQ(port.ReceiveBatch(ring, 2, 64, sizes, nullptr, total), TcIntNetwork);
+    EXPECT_EQ(port.ReceiveBatch(ring, 2, 64, sizes, nullptr, total), tTcStatus::Network);
     EXPECT_EQ(sizes[0], 0u);
     EXPECT_EQ(sizes[1], 0u);
     EXPECT_EQ(total, 0u);
@@ -121,7 +122,7 @@ TEST(Port, ReceiveBatchFillsTheRingInOrderWithSizesAndSources)
     cTcPort receiver(1, 0);
     cTcPort first(2, 0);
     cTcPort second(3, 0);
-    ASSERT_EQ(receiver.Status() | first.Status() | second.Status(), 0u);
+    ASSERT_TRUE(receiver.Status().Ok() && first.Status().Ok() && second.Status().Ok());
     const sockaddr_in to = Endpoint(kLoopback, receiver.LocalPort());
 
     // The 40-byte datagram does not fit a 16-byte buffer: it is dropped and
@@ -166,21 +167,21 @@ TEST(Port, ReceiveBatchFillsTheRingInOrderWithSizesAndSources)
     ASSERT_EQ(receiver.ReceiveBatch(ring, 2, kSize, sizes, nullptr, total), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ring), sizes[0]), "333");
     EXPECT_EQ(sizes[1], 0u);
-    EXPECT_EQ(receiver.ReceiveBatch(ring, 2, kSize, sizes, nullptr, total), TcIntNetwork);
+    EXPECT_EQ(receiver.ReceiveBatch(ring, 2, kSize, sizes, nullptr, total), tTcStatus::Network);
 }
 
 TEST(Port, ReceiveFromRefusesADatagramLongerThanTheBuffer)
 {
     cTcPort receiver(1, 0);
     cTcPort sender(2, 0);
-    ASSERT_EQ(receiver.Status() | sender.Status(), 0u);
+    ASSERT_TRUE(receiver.Status().Ok() && sender.Status().Ok());
     Send(sender, Endpoint(kLoopback, receiver.LocalPort()), std::string(20, 'x'));
     Send(sender, Endpoint(kLoopback, receiver.LocalPort()), "next");
     ASSERT_EQ(receiver.WaitReadable(kWait), 0u);
 
     char buffer[8];
     uint32_t received = 0;
-    EXPECT_EQ(receiver.ReceiveFrom(nullptr, buffer, sizeof buffer, received), TcIntNetwork);
+    EXPECT_EQ(receiver.ReceiveFrom(nullptr, buffer, sizeof buffer, received), tTcStatus::Network);
     EXPECT_EQ(received, 0u);
     // The cut datagram is gone; the next one is whole.
     ASSERT_EQ(receiver.ReceiveFrom(nullptr, buffer, sizeof buffer, received), 0u);
@@ -194,7 +195,7 @@ TEST(Port, ReceiveBufferSizeIsExactOrRefusedWith1009)
         tTcStatus expected;
     };
     // 100 bytes is below the system's minimum and gets rounded up.
-    const Case cases[] = {{100, TcIntNetwork}, {65536, 0}};
+    const Case cases[] = {{100, tTcStatus::Network}, {65536, tTcStatus::Success}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
         cTcPort port(1, 0);
@@ -217,7 +218,7 @@ TEST(Port, AnyAddressPortOnATakenNumberFailsWith1009)
     cTcPort holder(1, 0);
     ASSERT_EQ(holder.Status(), 0u);
     cTcPort intruder(2, holder.LocalPort());
-    EXPECT_EQ(intruder.Status(), TcIntNetwork);
+    EXPECT_EQ(intruder.Status(), tTcStatus::Network);
 }
 
 // A veth pair: the host's end "tcnear0" (10.77.1.1/24) stays here, the far
@@ -315,7 +316,7 @@ TEST_F(AdapterNetwork, AdapterBoundPortsDescribeThemselvesAndShareANumber)
 
     // The any-address kind does not share.
     cTcPort intruder(3, first.LocalPort());
-    EXPECT_EQ(intruder.Status(), TcIntNetwork);
+    EXPECT_EQ(intruder.Status(), tTcStatus::Network);
 }
 
 TEST_F(AdapterNetwork, AdapterBoundPortsExchangeBroadcastsAcrossSubnets)
@@ -388,6 +389,6 @@ TEST_F(AdapterNetwork, JoinedGroupIsReceivedUntilLeft)
     Send(*device, group, "unheard");
     EXPECT_EQ(host.WaitReadable(100), TcErrTimeout);
 
-    EXPECT_EQ(host.LeaveGroup(kGroup), TcIntSystemFailure);      // not a member
-    EXPECT_EQ(host.JoinGroup(kNearAddress), TcIntSystemFailure); // not a group
+    EXPECT_EQ(host.LeaveGroup(kGroup), tTcStatus::SystemFailure);      // not a member
+    EXPECT_EQ(host.JoinGroup(kNearAddress), tTcStatus::SystemFailure); // not a group
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "StatusTesting.h"
 #include "core/Signal.h"
 #include "core/Timer.h"
 
@@ -15,9 +16,9 @@ TEST(Signal, SeveralFiringsBeforeAWaitWakeItOnce)
     ASSERT_EQ(signal.Status(), 0u);
     EXPECT_EQ(signal.Id(), 5);
     EXPECT_EQ(signal.Kind(), TcKindSignal);
-    signal.Fire();
-    signal.Fire();
-    signal.Fire();
+    EXPECT_EQ(signal.Fire(), 0u);
+    EXPECT_EQ(signal.Fire(), 0u);
+    EXPECT_EQ(signal.Fire(), 0u);
     EXPECT_EQ(TcWaitSignaler(signal, 1000), 0u);
     EXPECT_EQ(TcWaitSignaler(signal, 20), TcErrTimeout);
 }
@@ -36,7 +37,7 @@ TEST(Timer, FiresPeriodicallyRearmReusesPeriodDisarmSilences)
     EXPECT_GE(first, milliseconds(95));         // never early
     ASSERT_EQ(TcWaitSignaler(timer, 5000), 0u); // and again, periodically
 
-    ASSERT_EQ(timer.Disarm(), 0u);
+    timer.Disarm();
     EXPECT_FALSE(timer.IsArmed());
     EXPECT_EQ(TcWaitSignaler(timer, 300), TcErrTimeout);
 

@@ -1,4 +1,5 @@
 #include "core/SystemError.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,13 @@ TEST(SystemError, TranslatesByMeaning)
         tTcStatus expected;
     };
     const Case cases[] = {
-        {0, 0},
-        {EIO, TcErrInternalFault},
-        {EBUSY, TcErrInternalFault},
-        {ENOENT, TcErrNotFound},
-        {EACCES, TcErrUnplugged},
-        {ENOMEM, TcIntNoMemory},
-        {EINVAL, TcErrBadParameter},
-        {ECANCELED, TcErrCancelled}, // operation aborted
-        {ENFILE, TcErrResources},    // no system resources
-        {EAGAIN, TcErrResources},
-        {ETXTBSY, TcErrAccessDenied}, // sharing violation
-        {12345, TcIntSystemFailure},
+        {0, tTcStatus::Success},           {EIO, tTcStatus::InternalFault},
+        {EBUSY, tTcStatus::InternalFault}, {ENOENT, tTcStatus::NotFound},
+        {EACCES, tTcStatus::Unplugged},    {ENOMEM, tTcStatus::NoMemory},
+        {EINVAL, tTcStatus::BadParameter}, {ECANCELED, tTcStatus::Cancelled}, // operation aborted
+        {ENFILE, tTcStatus::Resources},                                       // no system resources
+        {EAGAIN, tTcStatus::Resources},    {ETXTBSY, tTcStatus::AccessDenied}, // sharing violation
+        {12345, tTcStatus::SystemFailure},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TcTranslateSystemError(c.error), c.expected) << "errno " << c.error;
@@ -33,6 +29,6 @@ TEST(SystemError, SocketErrorsTranslate)
     EXPECT_EQ(TcTranslateSocketError(EFAULT), TcErrBadParameter);
     EXPECT_EQ(TcTranslateSocketError(ENETUNREACH), TcErrNotFound);
     EXPECT_EQ(TcTranslateSocketError(EADDRNOTAVAIL), TcErrNotFound);
-    EXPECT_EQ(TcTranslateSocketError(ECONNREFUSED), TcIntUnreachable);
-    EXPECT_EQ(TcTranslateSocketError(EAGAIN), TcIntNetwork); // nothing waiting
+    EXPECT_EQ(TcTranslateSocketError(ECONNREFUSED), tTcStatus::Unreachable);
+    EXPECT_EQ(TcTranslateSocketError(EAGAIN), tTcStatus::Network); // nothing waiting
 }

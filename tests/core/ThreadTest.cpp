@@ -1,4 +1,5 @@
 #include "core/Thread.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ public:
     cTcEvent release;
     int priorityLevel = -100;
     int niceSeen = 99;
-    tTcStatus priorityResult = 1;
+    tTcStatus priorityResult = tTcStatus::NotSupported; // until Run sets it
     char nameSeen[16] = {};
     bool sawSelf = false;
 
@@ -30,8 +31,8 @@ protected:
             errno = 0;
             niceSeen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
         }
-        release.Wait(0);
-        return 33;
+        EXPECT_EQ(release.Wait(0), 0u);
+        return tTcStatus::FromCode(33);
     }
 };
 
@@ -44,7 +45,7 @@ TEST(Thread, StartRunWaitAndRestart)
     EXPECT_FALSE(thread.IsRunning());
     ASSERT_EQ(thread.Start(), 0u);
     EXPECT_TRUE(thread.IsRunning());
-    EXPECT_EQ(thread.Start(), TcIntAlreadyExists);
+    EXPECT_EQ(thread.Start(), tTcStatus::AlreadyExists);
     EXPECT_EQ(thread.Wait(20), TcErrTimeout);
     thread.release.Set();
     EXPECT_EQ(thread.Wait(0), 0u);
@@ -62,7 +63,7 @@ TEST(Thread, StartRunWaitAndRestart)
 TEST(Thread, BaseStopIsNotSupported)
 {
     GateThread thread;
-    EXPECT_EQ(thread.Stop(), TcIntNotSupported);
+    EXPECT_EQ(thread.Stop(), tTcStatus::NotSupported);
 }
 
 TEST(Thread, PriorityLevelsMapOntoNiceValues)

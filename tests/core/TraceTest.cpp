@@ -1,4 +1,5 @@
 #include "core/Trace.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 

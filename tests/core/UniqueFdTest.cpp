@@ -1,4 +1,5 @@
 #include "core/UniqueFd.h"
+#include "StatusTesting.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -56,8 +56,8 @@ struct sTcGigECommand {
     cTcEvent* done = nullptr;
     uint16_t status = 0;
     // A result that no GVCP status expresses (a maker answer of the wrong
-    // length), 0 otherwise.
-    uint32_t internalResult = 0;
+    // length), Success otherwise.
+    tTcStatus internalResult;
     bool isHeartbeat = false;
 };
 
@@ -106,9 +106,9 @@ public:
     // Finishes every command still queued with "no message".
     ~cTcGigECmdQueue() override;
 
-    // 1003 when the queue cannot grow; an owned command is destroyed then.
+    // NoMemory when the queue cannot grow; an owned command is destroyed then.
     tTcStatus Push(cTcHeldCommand command) { return heap.Push(std::move(command)); }
-    // 1006 when empty.
+    // Empty when there is nothing to take.
     tTcStatus Pop(cTcHeldCommand& command) { return heap.Pop(command); }
     bool Empty() const { return heap.Empty(); }
     // Finishes every command still queued with this status.

@@ -58,8 +58,7 @@ cTcGigEController::cTcGigEController(Mode controllerMode, const sockaddr_in* dev
 
 cTcGigEController::~cTcGigEController()
 {
-    Stop();
-    Wait(0);
+    StopAndWait();
 }
 
 // ---- Caller side ---------------------------------------------------------
@@ -71,12 +70,13 @@ tTcStatus cTcGigEController::Enqueue(cTcHeldCommand command)
     {
         cTcLockGuard guard(lock);
         if (!running || !enabled || stopRequested)
-            return TcErrCancelled;
-        if (tTcStatus result = queue.Push(std::move(command)); result != 0)
+            return tTcStatus::Cancelled;
+        if (tTcStatus result = queue.Push(std::move(command)); result.Failed())
             return result;
     }
-    commandSignal.Fire();
-    return 0;
+    // A live eventfd always takes a firing; one at its limit is still set.
+    commandSignal.Fire().Ignore();
+    return tTcStatus::Success;
 }
 
 // The caller keeps the record on its stack and sleeps until it is answered.
@@ -84,10 +84,10 @@ tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
 {
     cTcEvent done;
     command.done = &done;
-    if (tTcStatus result = Enqueue(cTcHeldCommand::Borrowed(command)); result != 0)
+    if (tTcStatus result = Enqueue(cTcHeldCommand::Borrowed(command)); result.Failed())
         return result;
-    done.Wait(0);
-    if (command.internalResult != 0)
+    done.Wait(0).Ignore(); // without a limit it only returns once set
+    if (command.internalResult.Failed())
         return command.internalResult;
     return gvcp::StatusToInternal(command.status);
 }
@@ -155,7 +155,7 @@ tTcStatus cTcGigEController::RequestResend(uint16_t blockId, uint32_t firstPacke
 {
     std::unique_ptr<sTcGigECommand> command = TcNewCommand();
     if (!command)
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     command->kind = eTcCommandKind::PacketResend;
     command->command = gvcp::kPacketResendCmd;
     command->priority = 128;
@@ -178,7 +178,7 @@ tTcStatus cTcGigEController::MakerCommand(uint32_t parameter, const uint8_t* dat
     try {
         command.payload.assign(data, data + dataLength);
     } catch (const std::bad_alloc&) {
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     }
     command.answerBuffer = answer;
     command.answerCapacity = answerLength;
@@ -207,12 +207,12 @@ tTcStatus cTcGigEController::CustomCommand(uint16_t code, uint16_t answerCode, u
     if (answerCode == 0) {
         std::unique_ptr<sTcGigECommand> command = TcNewCommand();
         if (!command || !fill(*command))
-            return TcIntNoMemory;
+            return tTcStatus::NoMemory;
         return SubmitUnwaited(std::move(command));
     }
     sTcGigECommand command;
     if (!fill(command))
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     tTcStatus result = Submit(command);
     if (answerLength)
         *answerLength = command.answerLength;
@@ -242,7 +242,7 @@ void cTcGigEController::ApplyHeartbeatPeriodLocked()
     if (heartbeatPeriod == 0)
         heartbeatTimer.Disarm();
     else if (!awaitingAnswer)
-        heartbeatTimer.Arm(heartbeatPeriod);
+        heartbeatTimer.Arm(heartbeatPeriod).Ignore(); // a live timer takes any non-zero period
 }
 
 void cTcGigEController::SetRetries(uint32_t count)
@@ -332,10 +332,10 @@ bool cTcGigEController::IsEnabled() const
 
 tTcStatus cTcGigEController::OnStart()
 {
-    SetPriority(TcPriorityTimeCritical);
+    SetPriority(TcPriorityTimeCritical).Ignore(); // best effort without the privilege
     for (pTcSignaler* signaler :
          std::initializer_list<pTcSignaler*>{&resendTimer, &heartbeatTimer, &commandSignal, &port})
-        if (tTcStatus result = Attach(*signaler); result != 0)
+        if (tTcStatus result = Attach(*signaler); result.Failed())
             return result;
     return pTcDrone::OnStart();
 }
@@ -346,7 +346,7 @@ tTcStatus cTcGigEController::OnStop(tTcStatus code)
     heartbeatTimer.Disarm();
     for (pTcSignaler* signaler :
          std::initializer_list<pTcSignaler*>{&resendTimer, &heartbeatTimer, &commandSignal, &port})
-        Detach(*signaler);
+        Detach(*signaler).Ignore(); // one that never attached is simply not there
     // Nobody may be left waiting on a stopped controller.
     if (current) {
         awaitingAnswer = false;
@@ -381,7 +381,7 @@ void cTcGigEController::OnPort(int32_t)
 {
     sockaddr_in source{};
     uint32_t received = 0;
-    if (port.ReceiveFrom(&source, receiveBuffer, sizeof receiveBuffer, received) != 0)
+    if (port.ReceiveFrom(&source, receiveBuffer, sizeof receiveBuffer, received).Failed())
         return;
     if (!current)
         return;
@@ -430,14 +430,14 @@ void cTcGigEController::ServeNext()
         if (burst > 9) {
             // Let answers, resend requests and timers in before the rest.
             if (!queue.Empty()) {
-                commandSignal.Fire();
+                commandSignal.Fire().Ignore();
                 sched_yield();
             }
             return;
         }
-        if (queue.Pop(next) != 0) {
+        if (queue.Pop(next).Failed()) {
             if (!heartbeatTimer.IsArmed() && heartbeatPeriod != 0)
-                heartbeatTimer.Arm(heartbeatPeriod);
+                heartbeatTimer.Arm(heartbeatPeriod).Ignore();
             return;
         }
     }
@@ -490,7 +490,9 @@ uint32_t cTcGigEController::BuildDatagram(const sTcGigECommand& command)
 void cTcGigEController::Transmit()
 {
     uint32_t sent = 0;
-    port.SendTo(destination, sendBuffer, sendLength, sent);
+    // A send that fails is a datagram lost on the way: the resend timer
+    // covers both.
+    port.SendTo(destination, sendBuffer, sendLength, sent).Ignore();
 }
 
 void cTcGigEController::SendCurrent()
@@ -518,12 +520,12 @@ void cTcGigEController::SendCurrent()
     {
         cTcLockGuard guard(lock);
         if (heartbeatTimer.IsArmed())
-            heartbeatTimer.Arm(heartbeatPeriod); // traffic postpones the heartbeat
+            heartbeatTimer.Arm(heartbeatPeriod).Ignore(); // traffic postpones the heartbeat
     }
     attempts = 0;
     pendingAcks = 0;
     pendingWait = false;
-    resendTimer.Arm(kResendTimeout);
+    resendTimer.Arm(kResendTimeout).Ignore();
     awaitingAnswer = true;
 }
 
@@ -568,7 +570,7 @@ void cTcGigEController::OnPendingAck(const gvcp::AckHeader& header, const uint8_
     Trace("(0x%x) PENDING_ACK: waiting %u ms (announced %u)", device.low, wait, announced);
     attempts = 0;
     pendingWait = true;
-    resendTimer.Arm(wait);
+    resendTimer.Arm(wait).Ignore(); // clamped above, never 0
 }
 
 namespace {
@@ -578,7 +580,7 @@ namespace {
 bool Malformed(sTcGigECommand& command, const char* what)
 {
     Trace("answer to 0x%x malformed: %s", command.command, what);
-    command.internalResult = TcIntMalformed;
+    command.internalResult = tTcStatus::Malformed;
     return true;
 }
 
@@ -629,7 +631,7 @@ bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeade
         case gvcp::MakerAnswer::Ignore:
             return false;
         case gvcp::MakerAnswer::WrongLength:
-            command.internalResult = TcIntLength;
+            command.internalResult = tTcStatus::Length;
             return true;
         case gvcp::MakerAnswer::Accept:
             if (expected > 0)
@@ -675,11 +677,11 @@ void cTcGigEController::OnResendTick()
     else
         Trace("(0x%x) resending (%u|%0.3f) [%d,%u:0x%x]", device.low, attempts, 0.0,
               current->isHeartbeat ? 1 : 0, static_cast<unsigned>(current->kind), current->command);
-    resendTimer.Arm(kResendTimeout);
+    resendTimer.Arm(kResendTimeout).Ignore();
     Transmit();
     cTcLockGuard guard(lock);
     if (heartbeatTimer.IsArmed())
-        heartbeatTimer.Arm(heartbeatPeriod);
+        heartbeatTimer.Arm(heartbeatPeriod).Ignore();
 }
 
 void cTcGigEController::OnHeartbeatTick()
@@ -694,7 +696,7 @@ void cTcGigEController::OnHeartbeatTick()
             return;
         heartbeatCell = 0;
         heartbeatCommand.answered = 0;
-        heartbeatCommand.internalResult = 0; // the record is reused
+        heartbeatCommand.internalResult = tTcStatus::Success; // the record is reused
         current = cTcHeldCommand::Borrowed(heartbeatCommand);
         ++burst;
         SendCurrent();
@@ -705,7 +707,7 @@ void cTcGigEController::OnHeartbeatTick()
         return;
     {
         cTcLockGuard guard(lock);
-        if (queue.Push(cTcHeldCommand::Owned(std::move(keepAlive))) != 0)
+        if (queue.Push(cTcHeldCommand::Owned(std::move(keepAlive))).Failed())
             return;
     }
     if (!awaitingAnswer)

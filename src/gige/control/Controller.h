@@ -16,7 +16,7 @@
 // is not an answer: the command keeps waiting and is resent. An answer whose
 // payload does not carry what the command asked for (fewer register values
 // than asked, a memory block shorter than asked or for another address, a
-// multi-register write without its index) completes the command with 1010,
+// multi-register write without its index) completes the command with Malformed,
 // never as a success with old data, and never counts as a lost device.
 // A PENDING_ACK from the device for the current request extends that
 // command's wait (see kMaxPendingAckWait).
@@ -65,8 +65,8 @@ public:
     ~cTcGigEController() override;
 
     // Caller-facing operations. Each waits for the device's answer and returns
-    // its GVCP status as an internal code; 14 without sending when the
-    // controller is not running and enabled, 1003 when the command cannot be
+    // its GVCP status as an internal code; Cancelled without sending when the
+    // controller is not running and enabled, NoMemory when the command cannot be
     // queued. Register values are in host order.
     tTcStatus ReadRegisters(const uint32_t* addresses, uint32_t* values, uint32_t& count);
     tTcStatus WriteRegisters(const uint32_t* addresses, const uint32_t* values, uint32_t& count);

@@ -48,9 +48,24 @@ inline constexpr uint16_t kIpConfigReadAck = 0x9001;
 inline constexpr uint16_t kIpConfigWriteCmd = 0x9002;
 inline constexpr uint16_t kIpConfigWriteAck = 0x9003;
 
-// Acknowledgement statuses the library produces itself.
+// Acknowledgement statuses. NoMessage and CannotBuild are also what the
+// library itself completes a command with when nothing answers or the
+// command cannot be built.
 inline constexpr uint16_t kStatusSuccess = 0x0000;
+inline constexpr uint16_t kStatusNotImplemented = 0x8001;
+inline constexpr uint16_t kStatusInvalidParameter = 0x8002;
+inline constexpr uint16_t kStatusInvalidAddress = 0x8003;
+inline constexpr uint16_t kStatusWriteProtect = 0x8004;
+inline constexpr uint16_t kStatusBadAlignment = 0x8005;
+inline constexpr uint16_t kStatusAccessDenied = 0x8006;
+inline constexpr uint16_t kStatusBusy = 0x8007;
+inline constexpr uint16_t kStatusLocalProblem = 0x8008;
+inline constexpr uint16_t kStatusMessageMismatch = 0x8009;
+inline constexpr uint16_t kStatusInvalidProtocol = 0x800A;
 inline constexpr uint16_t kStatusNoMessage = 0x800B; // no answer, or controller stopped
+inline constexpr uint16_t kStatusPacketUnavailable = 0x800C;
+inline constexpr uint16_t kStatusDataOverrun = 0x800D;
+inline constexpr uint16_t kStatusInvalidHeader = 0x800E;
 inline constexpr uint16_t kStatusCannotBuild = 0x8FFF;
 
 // Limits.

@@ -52,38 +52,38 @@ bool HasMakerPrefix(const Mac& mac)
 tTcStatus StatusToInternal(uint16_t status)
 {
     switch (status) {
-    case 0x0000:
-        return 0;
-    case 0x8001:
-        return TcIntNotSupported;
-    case 0x8002:
-        return TcErrBadParameter;
-    case 0x8003:
-        return TcErrInternalFault; // invalid address
-    case 0x8004:
-        return TcErrForbidden; // write protect
-    case 0x8005:
-        return TcErrInternalFault; // bad alignment
-    case 0x8006:
-        return TcErrForbidden; // access denied
-    case 0x8007:
-        return TcErrAccessDenied; // busy
-    case 0x8008:
-        return TcErrCameraFault; // local problem
-    case 0x8009:
-        return TcErrInternalFault; // message mismatch
-    case 0x800A:
-        return TcErrInternalFault; // invalid protocol
-    case 0x800B:
-        return TcErrUnplugged; // no message
-    case 0x800C:
-        return TcErrNotFound; // packet unavailable
-    case 0x800D:
-        return TcErrCameraFault; // data overrun
-    case 0x800E:
-        return TcErrInternalFault; // invalid header
+    case kStatusSuccess:
+        return tTcStatus::Success;
+    case kStatusNotImplemented:
+        return tTcStatus::NotSupported;
+    case kStatusInvalidParameter:
+        return tTcStatus::BadParameter;
+    case kStatusInvalidAddress:
+        return tTcStatus::InternalFault;
+    case kStatusWriteProtect:
+        return tTcStatus::Forbidden;
+    case kStatusBadAlignment:
+        return tTcStatus::InternalFault;
+    case kStatusAccessDenied:
+        return tTcStatus::Forbidden;
+    case kStatusBusy:
+        return tTcStatus::AccessDenied;
+    case kStatusLocalProblem:
+        return tTcStatus::CameraFault;
+    case kStatusMessageMismatch:
+        return tTcStatus::InternalFault;
+    case kStatusInvalidProtocol:
+        return tTcStatus::InternalFault;
+    case kStatusNoMessage:
+        return tTcStatus::Unplugged;
+    case kStatusPacketUnavailable:
+        return tTcStatus::NotFound;
+    case kStatusDataOverrun:
+        return tTcStatus::CameraFault;
+    case kStatusInvalidHeader:
+        return tTcStatus::InternalFault;
     default:
-        return TcIntSystemFailure;
+        return tTcStatus::SystemFailure;
     }
 }
 

@@ -139,7 +139,7 @@ uint32_t ParseEvents(const uint8_t* payload, uint32_t length, EventEntry* entrie
 
 enum class MakerAnswer { Accept, WrongLength, Ignore };
 // Accept: the data starts at payload + 16. WrongLength completes the
-// command with 1007; Ignore leaves it waiting.
+// command with Length; Ignore leaves it waiting.
 MakerAnswer CheckMakerAnswer(const uint8_t* payload, uint32_t length, const Mac& expected,
                              uint32_t expectedDataLength, uint16_t answerCode);
 bool ParseIpBlock(const uint8_t* payload, uint32_t length, IpBlock& block);

@@ -53,19 +53,18 @@ cTcGigESession::cTcGigESession(const Target& deviceTarget, pTcGigESessionObserve
         broadcast ? nullptr : &destination, deviceTarget.device, deviceTarget.adapterMac, this,
         deviceTarget.sourceAddress));
     if (!controller) {
-        status = TcIntNoMemory;
+        status = tTcStatus::NoMemory;
         return;
     }
     Inherit(controller->Status());
-    if (status == 0)
+    if (status.Ok())
         Inherit(controller->Start());
 }
 
 cTcGigESession::~cTcGigESession()
 {
     if (controller) {
-        controller->Stop();
-        controller->Wait(0);
+        controller->StopAndWait();
     }
 }
 
@@ -74,13 +73,13 @@ cTcGigESession::~cTcGigESession()
 tTcStatus cTcGigESession::Open(uint32_t requested)
 {
     controller->Enable(true);
-    if (controller->WaitStarted(2000) != 0) {
+    if (controller->WaitStarted(2000).Failed()) {
         controller->Enable(false);
-        return TcIntSystemFailure;
+        return tTcStatus::SystemFailure;
     }
     present = true;
     capabilityKnown = false;
-    tTcStatus result = 0;
+    tTcStatus result;
     uint32_t expectedPrivilege = 0;
     if ((requested & 0x03) == 0x03) {
         result = OpenMaster();
@@ -90,50 +89,50 @@ tTcStatus cTcGigESession::Open(uint32_t requested)
     } else {
         OpenBare();
     }
-    if (result == 0 && requested != Bare) {
+    if (result.Ok() && requested != Bare) {
         result = ReadStreamDefaults();
-        if (result != 0 && requested == Master)
+        if (result.Failed() && requested == Master)
             ReleaseControl();
     }
-    if (result != 0) {
+    if (result.Failed()) {
         controller->Enable(false);
         access = Closed;
         return result;
     }
     controller->SetExpectedPrivilege(expectedPrivilege);
     access = requested;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigESession::OpenMaster()
 {
     uint32_t privilege = 0;
-    if (tTcStatus result = ReadRegister(gvcp::reg::kControlPrivilege, privilege); result != 0)
+    if (tTcStatus result = ReadRegister(gvcp::reg::kControlPrivilege, privilege); result.Failed())
         return result;
     if (privilege == kPrivilegeControl)
-        return TcErrAccessDenied; // another host has control
+        return tTcStatus::AccessDenied; // another host has control
     uint32_t timeout = 0;
-    if (tTcStatus result = ReadRegister(gvcp::reg::kHeartbeatTimeout, timeout); result != 0)
+    if (tTcStatus result = ReadRegister(gvcp::reg::kHeartbeatTimeout, timeout); result.Failed())
         return result;
     bool raiseTimeout = timeout == kOldHeartbeatDefault;
     if (raiseTimeout)
         timeout = kRaisedHeartbeat;
     tTcStatus result = ReadSensorDescription();
-    if (result == 0)
+    if (result.Ok())
         result = ReadTickFrequency();
-    if (result == 0)
+    if (result.Ok())
         result = ReadRegister(gvcp::reg::kGvcpCapability, capability);
-    if (result != 0)
+    if (result.Failed())
         return result;
     capabilityKnown = true;
-    if ((result = WriteRegister(gvcp::reg::kControlPrivilege, kPrivilegeControl)) != 0)
+    if ((result = WriteRegister(gvcp::reg::kControlPrivilege, kPrivilegeControl)).Failed())
         return result;
     if (raiseTimeout)
         result = WriteRegister(gvcp::reg::kHeartbeatTimeout, kRaisedHeartbeat);
     controller->SetHeartbeatTimeout(timeout);
-    if (result == 0 && (capability & 0x18) != 0)
+    if (result.Ok() && (capability & 0x18) != 0)
         result = StartEventChannel();
-    if (result != 0)
+    if (result.Failed())
         ReleaseControl();
     return result;
 }
@@ -143,7 +142,9 @@ tTcStatus cTcGigESession::OpenMaster()
 void cTcGigESession::ReleaseControl()
 {
     controller->SetHeartbeatTimeout(0);
-    WriteRegister(gvcp::reg::kControlPrivilege, 0);
+    // Best effort: a device that does not hear it frees itself once the
+    // heartbeat stops.
+    WriteRegister(gvcp::reg::kControlPrivilege, 0).Ignore();
 }
 
 // The privilege the device shows now is what the heartbeat expects to see.
@@ -151,18 +152,18 @@ tTcStatus cTcGigESession::OpenMonitor(uint32_t& privilege)
 {
     tTcStatus result = ReadRegister(gvcp::reg::kControlPrivilege, privilege);
     uint32_t timeout = 0;
-    if (result == 0)
+    if (result.Ok())
         result = ReadRegister(gvcp::reg::kHeartbeatTimeout, timeout);
-    if (result != 0)
+    if (result.Failed())
         return result;
     controller->SetHeartbeatTimeout(timeout);
     result = ReadSensorDescription();
-    if (result == 0)
+    if (result.Ok())
         result = ReadTickFrequency();
-    if (result == 0)
+    if (result.Ok())
         result = ReadRegister(gvcp::reg::kGvcpCapability, capability);
-    capabilityKnown = result == 0;
-    if (result != 0)
+    capabilityKnown = result.Ok();
+    if (result.Failed())
         controller->SetHeartbeatTimeout(0);
     return result;
 }
@@ -177,15 +178,15 @@ void cTcGigESession::OpenBare()
 tTcStatus cTcGigESession::ReadSensorDescription()
 {
     uint32_t description = 0;
-    if (tTcStatus result = ReadRegister(kSensorDescription, description); result != 0)
+    if (tTcStatus result = ReadRegister(kSensorDescription, description); result.Failed())
         return result;
     bitDepth = (description >> 8) & 0xFF;
     sensorType = description & 0x7F;
     if (sensorType != 1)
-        return 0;
+        return tTcStatus::Success;
     uint32_t colour = 0;
     tTcStatus result = ReadRegister(kColourDescription, colour);
-    if (result == 0)
+    if (result.Ok())
         bayerPattern = TcBayerPatternOf(colour);
     return result;
 }
@@ -195,17 +196,17 @@ tTcStatus cTcGigESession::ReadTickFrequency()
     uint32_t high = 0;
     uint32_t low = 0;
     tTcStatus result = ReadRegister(gvcp::reg::kTickFrequencyHigh, high);
-    if (result == 0)
+    if (result.Ok())
         result = ReadRegister(gvcp::reg::kTickFrequencyLow, low);
-    if (result != 0)
+    if (result.Failed())
         return result;
     if (low != 0) {
         tickFrequency = (uint64_t{high} << 32) | low;
-        return 0;
+        return tTcStatus::Success;
     }
     uint32_t modelCode = 0;
     result = ReadRegister(gvcp::reg::kModelCode, modelCode);
-    if (result == 0)
+    if (result.Ok())
         tickFrequency = FallbackTickFrequency(modelCode);
     return result;
 }
@@ -214,11 +215,11 @@ tTcStatus cTcGigESession::ReadStreamDefaults()
 {
     uint32_t size = 0;
     tTcStatus result = ReadRegister(gvcp::reg::kStreamPacketSize, size);
-    if (result == 0) {
+    if (result.Ok()) {
         packetSize = size & 0xFFFF;
         result = ReadRegister(kSensorWidth, sensorWidth);
     }
-    if (result == 0)
+    if (result.Ok())
         result = ReadRegister(kSensorHeight, sensorHeight);
     return result;
 }
@@ -227,11 +228,11 @@ tTcStatus cTcGigESession::Close()
 {
     uint32_t was = access;
     if (was == Closed)
-        return TcIntNotOpen;
+        return tTcStatus::NotOpen;
     controller->SetHeartbeatTimeout(0);
     if (was == Master) {
         if (present)
-            WriteRegister(gvcp::reg::kControlPrivilege, 0);
+            WriteRegister(gvcp::reg::kControlPrivilege, 0).Ignore(); // as in ReleaseControl
         controller->Enable(false);
         // Give the device a moment to take the release before anyone reopens.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -239,13 +240,13 @@ tTcStatus cTcGigESession::Close()
         controller->Enable(false);
     }
     access = Closed;
-    return 0;
+    return tTcStatus::Success;
 }
 
 bool cTcGigESession::CheckAlive()
 {
     uint32_t privilege = 0;
-    return present && ReadRegister(gvcp::reg::kControlPrivilege, privilege) == 0;
+    return present && ReadRegister(gvcp::reg::kControlPrivilege, privilege).Ok();
 }
 
 // ---- Presence ------------------------------------------------------------
@@ -283,7 +284,7 @@ bool cTcGigESession::Concatenates()
 {
     if (!capabilityKnown) {
         uint32_t value = 0;
-        if (ReadRegister(gvcp::reg::kGvcpCapability, value) != 0)
+        if (ReadRegister(gvcp::reg::kGvcpCapability, value).Failed())
             return false; // unknown: one register per command is always right
         capability = value;
         capabilityKnown = true;
@@ -296,7 +297,7 @@ tTcStatus cTcGigESession::ForRegisters(uint32_t count, const uint32_t* addresses
                                        uint32_t& done, tRegisterCommand<Value> command)
 {
     if (!present)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     if (count <= 1 || Concatenates()) {
         done = count;
         return (controller.get()->*command)(addresses, values, done);
@@ -305,11 +306,11 @@ tTcStatus cTcGigESession::ForRegisters(uint32_t count, const uint32_t* addresses
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t one = 1;
         if (tTcStatus result = (controller.get()->*command)(addresses + i, values + i, one);
-            result != 0)
+            result.Failed())
             return result;
         done += one;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresses, uint32_t* values,
@@ -327,7 +328,7 @@ tTcStatus cTcGigESession::WriteRegisters(uint32_t count, const uint32_t* address
 tTcStatus cTcGigESession::ReadRegisterList(std::vector<ListEntry>& list)
 {
     if (list.empty())
-        return TcIntNothingAsked;
+        return tTcStatus::NothingAsked;
     std::vector<ListEntry*> wanted;
     for (ListEntry& entry : list)
         if (!entry.skip)
@@ -341,29 +342,29 @@ tTcStatus cTcGigESession::ReadRegisterList(std::vector<ListEntry>& list)
         uint32_t answered = 0;
         if (tTcStatus result =
                 ReadRegisters(static_cast<uint32_t>(count), addresses, values, answered);
-            result != 0)
+            result.Failed())
             return result;
         for (size_t i = 0; i < count; ++i)
             *wanted[first + i]->result = values[i];
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigESession::ReadMemory(uint32_t address, uint8_t* bytes, uint32_t length)
 {
     if (length > gvcp::kMaxMemoryLength)
-        return TcIntLength;
+        return tTcStatus::Length;
     if (!present)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     return controller->ReadMemory(address, bytes, length);
 }
 
 tTcStatus cTcGigESession::WriteMemory(uint32_t address, const uint8_t* bytes, uint32_t length)
 {
     if (length > gvcp::kMaxMemoryLength)
-        return TcIntLength;
+        return tTcStatus::Length;
     if (!present)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     return controller->WriteMemory(address, bytes, length);
 }
 
@@ -372,7 +373,7 @@ tTcStatus cTcGigESession::SendCustom(uint16_t command, uint16_t answer, uint8_t 
                                      uint32_t replyCapacity, uint16_t* gvcpStatus)
 {
     if (!present)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     return controller->CustomCommand(command, answer, flags, payload, payloadLength, reply,
                                      replyCapacity, nullptr, gvcpStatus);
 }
@@ -382,7 +383,7 @@ tTcStatus cTcGigESession::SendCustom(uint16_t command, uint16_t answer, uint8_t 
 tTcStatus cTcGigESession::IpSettingsGet(sTcIpSettings& settings)
 {
     if (!present)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     uint8_t request[gvcp::kHeaderSize + gvcp::kIpBlockSize];
     gvcp::IpBlock block;
     block.mac = target.device;
@@ -406,7 +407,7 @@ tTcStatus cTcGigESession::IpSettingsGet(sTcIpSettings& settings)
 tTcStatus cTcGigESession::IpSettingsChange(const sTcIpSettings& settings)
 {
     if (!present)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     gvcp::IpBlock block;
     block.mac = target.device;
     block.modeFlags = settings.Mode | ((settings.Mode & 0x2) ? 0x4 : 0);

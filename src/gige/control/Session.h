@@ -42,7 +42,7 @@ public:
     void SetObserver(pTcSessionObserver* observer) { sessionObserver = observer; }
 
     tTcStatus Open(uint32_t access);
-    // TcIntNotOpen when not open.
+    // NotOpen when not open.
     tTcStatus Close();
     bool IsOpen() const { return access != Closed; }
     bool IsMaster() const { return (access & 0x02) != 0; }
@@ -53,7 +53,7 @@ public:
     uint32_t AdapterIndex() const { return target.adapterIndex; }
     uint32_t UniqueId() const { return gvcp::UniqueIdOf(target.device); }
 
-    // Register and memory access: 8 when the device is not present (nothing
+    // Register and memory access: Unplugged when the device is not present (nothing
     // sent), the controller's refusal, else the answer's status mapped.
     // Several registers go in one command only to a device that shows
     // concatenation in its capability register (read once per open, before
@@ -72,7 +72,7 @@ public:
         uint32_t* result = nullptr;
     };
     // Reads every entry not skipped, several reads of at most 135 registers.
-    // TcIntNothingAsked for an empty list; 0 when every entry is skipped.
+    // NothingAsked for an empty list; Success when every entry is skipped.
     tTcStatus ReadRegisterList(std::vector<ListEntry>& list);
     tTcStatus ReadMemory(uint32_t address, uint8_t* bytes, uint32_t length);
     tTcStatus WriteMemory(uint32_t address, const uint8_t* bytes, uint32_t length);
@@ -119,7 +119,7 @@ private:
     tTcStatus ReadTickFrequency();
     tTcStatus ReadStreamDefaults();
     // Where the message-channel listener starts for devices that send events.
-    tTcStatus StartEventChannel() { return 0; }
+    tTcStatus StartEventChannel() { return tTcStatus::Success; }
 
     const Target target;
     pTcGigESessionObserver* const transportObserver;

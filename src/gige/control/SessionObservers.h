@@ -12,7 +12,7 @@ class cTcGigESession;
 class pTcSessionObserver {
 public:
     virtual ~pTcSessionObserver() = default;
-    virtual tTcStatus OnSessionState(uint32_t state) = 0;
+    virtual void OnSessionState(uint32_t state) = 0;
 };
 
 // The transport that created the session: told on the controller's thread

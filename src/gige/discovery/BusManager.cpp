@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/Bytes.h"
+#include "core/Trace.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ tTcStatus cTcGigEBusManager::Start(bool discovery)
     }
     notifier.reset(new (std::nothrow) cTcPnPNotifier(linkObserver));
     if (!notifier)
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     tTcStatus result = notifier->Status();
-    if (result == 0)
+    if (result.Ok())
         result = notifier->Start();
-    if (result == 0)
+    if (result.Ok())
         result = transport.Start(discovery);
     return result;
 }
@@ -87,11 +88,10 @@ void cTcGigEBusManager::Stop()
                 open.push_back(id);
     }
     for (uint32_t id : open)
-        CloseCamera(id);
+        CloseCamera(id).Ignore(); // one closed meanwhile is closed all the same
     jobs.JoinAll();
     if (notifier) {
-        notifier->Stop();
-        notifier->Wait(0);
+        notifier->StopAndWait();
         notifier.reset();
     }
     transport.Stop();
@@ -130,19 +130,19 @@ bool cTcGigEBusManager::DescribedInfo(uint32_t id, sTcCameraInfo* info)
 tTcStatus cTcGigEBusManager::CameraCount(uint32_t which, uint32_t& count)
 {
     if (which > 1)
-        return TcErrInternalFault;
+        return tTcStatus::InternalFault;
     count = 0;
     for (uint32_t id : transport.List(which == 0))
         if (which == 1 || DescribedInfo(id, nullptr))
             ++count;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity, uint32_t& listed,
                                         uint32_t& total, uint32_t which)
 {
     if (which > 1)
-        return TcErrInternalFault;
+        return tTcStatus::InternalFault;
     std::vector<uint32_t> ids = transport.List(which == 0);
     total = 0;
     listed = 0;
@@ -151,14 +151,14 @@ tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity,
         // Never waits for a camera: one still being described is listed
         // once its add event is due.
         bool describable =
-            which == 0 ? DescribedInfo(id, &info) : FillFromAnnouncement(id, info) == 0;
+            which == 0 ? DescribedInfo(id, &info) : FillFromAnnouncement(id, info).Ok();
         if (!describable)
             continue;
         ++total;
         if (listed < capacity)
             infos[listed++] = info;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
@@ -166,22 +166,22 @@ tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
     // A device not judged yet would be described from its announcement only.
     WaitForReachabilityVerdict(id);
     if (!transport.IsPresent(id))
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     bool reachable = transport.Discoverer() && transport.Discoverer()->IsReachable(id);
     if (reachable) {
-        if (tTcStatus result = DescribeNow(id); result != 0)
+        if (tTcStatus result = DescribeNow(id); result.Failed())
             return result;
     }
     cTcGuard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (!record)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     if (!reachable && !record->described) {
-        if (tTcStatus result = FillFromAnnouncement(id, record->info); result != 0)
+        if (tTcStatus result = FillFromAnnouncement(id, record->info); result.Failed())
             return result;
     }
     info = record->info;
-    return 0;
+    return tTcStatus::Success;
 }
 
 void cTcGigEBusManager::WaitForReachabilityVerdict(uint32_t id)
@@ -201,9 +201,9 @@ tTcStatus cTcGigEBusManager::DescribeNow(uint32_t id)
             record = Find(id);
         }
         if (!record)
-            return TcErrNotFound;
+            return tTcStatus::NotFound;
         if (record->described)
-            return 0;
+            return tTcStatus::Success;
         record->describing = true;
     }
     sTcCameraInfo info{};
@@ -221,10 +221,10 @@ void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
         sTcCameraInfo info{};
         tTcStatus result = FillFromDevice(id, info);
         CommitDescription(id, result, info);
-        if (result == 0)
+        if (result.Ok())
             NotifyAdd(id);
     });
-    if (started != 0)
+    if (started.Failed())
         record.describing = false; // the next event or call tries again
 }
 
@@ -234,7 +234,7 @@ void cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result, const s
         cTcGuard guard(tableMutex);
         if (CameraRecord* record = Find(id)) {
             record->describing = false;
-            if (result == 0) {
+            if (result.Ok()) {
                 record->info = info;
                 record->described = true;
             }
@@ -247,23 +247,23 @@ tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
 {
     std::unique_ptr<cTcGigESession> session;
     tTcStatus result = transport.CreateSession(id, session);
-    if (result == 0)
+    if (result.Ok())
         result = session->Open(cTcGigESession::Monitor);
     uint8_t block[kMakerInfoSize] = {};
     uint32_t privilege = 0;
     char userName[kNameSize + 1] = {};
     char modelName[kNameSize + 1] = {};
-    if (result == 0)
+    if (result.Ok())
         result = session->ReadMemory(gvcp::reg::kMakerInfo, block, sizeof block);
-    if (result == 0)
+    if (result.Ok())
         result = session->ReadRegister(gvcp::reg::kControlPrivilege, privilege);
-    if (result == 0)
+    if (result.Ok())
         result = session->ReadMemory(gvcp::reg::kUserName, reinterpret_cast<uint8_t*>(userName),
                                      kNameSize);
-    if (result == 0 && userName[0] == '\0')
+    if (result.Ok() && userName[0] == '\0')
         result = session->ReadMemory(gvcp::reg::kModelName, reinterpret_cast<uint8_t*>(modelName),
                                      kNameSize);
-    if (result != 0)
+    if (result.Failed())
         return result;
     auto word = [&block](int index) { return TcGet32(block + 4 * index); };
     bool newLayout = word(1) == 1;
@@ -275,16 +275,17 @@ tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
     info.InterfaceId = session->AdapterIndex();
     FormatSerial(info.SerialString, word(3), info.PartNumber, info.PartVersion, word(7));
     SetDisplayName(info, userName, modelName);
-    session->Close();
-    return 0;
+    session->Close().Ignore(); // the answers are in; the session only goes
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEBusManager::FillFromAnnouncement(uint32_t id, sTcCameraInfo& info)
 {
     gvcp::DiscoveryInfo announcement;
     if (!transport.Discoverer())
-        return TcErrNotFound;
-    if (tTcStatus result = transport.Discoverer()->CopyAnnouncement(id, announcement); result != 0)
+        return tTcStatus::NotFound;
+    if (tTcStatus result = transport.Discoverer()->CopyAnnouncement(id, announcement);
+        result.Failed())
         return result;
     info.UniqueId = id;
     info.PermittedAccess = device_events::kAccessMonitorOnly;
@@ -301,7 +302,7 @@ tTcStatus cTcGigEBusManager::FillFromAnnouncement(uint32_t id, sTcCameraInfo& in
         info.PartVersion = static_cast<uint8_t>(partVersion);
     }
     SetDisplayName(info, announcement.userName, announcement.model);
-    return 0;
+    return tTcStatus::Success;
 }
 
 // ---- Opening and closing -----------------------------------------------
@@ -315,28 +316,28 @@ tTcStatus cTcGigEBusManager::OpenCamera(uint32_t id, pTcCamera*& camera)
     {
         cTcGuard guard(tableMutex);
         if (!transport.IsOpenable(id))
-            return TcErrNotFound;
+            return tTcStatus::NotFound;
         record = Record(id);
         if (!record)
-            return TcIntNoMemory;
+            return tTcStatus::NoMemory;
         if (record->camera || record->busy)
-            return TcIntAlreadyExists;
+            return tTcStatus::AlreadyExists;
         record->busy = true; // records are only erased by Stop, after closes
     }
     cTcGigESession* session = nullptr;
     tTcStatus result = transport.CreateExclusiveSession(id, session);
     std::unique_ptr<cTcGigECamera> created;
-    if (result == 0) {
+    if (result.Ok()) {
         created.reset(new (std::nothrow) cTcGigECamera(*session, id));
-        result = created ? created->Status() : TcIntNoMemory;
-        if (result != 0) {
+        result = created ? created->Status() : tTcStatus::NoMemory;
+        if (result.Failed()) {
             created.reset();
-            transport.CloseSession(id);
+            transport.CloseSession(id).Ignore(); // the failure to report is the one above
         }
     }
     cTcGuard guard(tableMutex);
     record->busy = false;
-    if (result == 0) {
+    if (result.Ok()) {
         camera = created.get();
         record->camera = std::move(created);
     }
@@ -347,9 +348,9 @@ tTcStatus cTcGigEBusManager::OpenCameraByAddress(uint32_t address, pTcCamera*& c
 {
     uint32_t id = 0;
     tTcStatus found = FindByAddress(address, id);
-    if (found == TcErrTimeout)
-        return TcErrNotFound;
-    if (found != 0)
+    if (found == tTcStatus::Timeout)
+        return tTcStatus::NotFound;
+    if (found.Failed())
         return found;
     return OpenCamera(id, camera);
 }
@@ -362,23 +363,27 @@ tTcStatus cTcGigEBusManager::CloseCamera(uint32_t id)
         cTcGuard guard(tableMutex);
         record = Find(id);
         if (!record || !record->camera || record->busy)
-            return TcErrNotFound;
+            return tTcStatus::NotFound;
         closing = std::move(record->camera);
         record->busy = true;
     }
-    closing->Locked([&](pTcCamera&) { return closing->IsOpen() ? closing->QueueClear() : 0; });
-    closing.reset(); // before its session goes
-    transport.CloseSession(id);
+    closing
+        ->Locked([&](pTcCamera&) {
+            return closing->IsOpen() ? closing->QueueClear() : tTcStatus::Success;
+        })
+        .Ignore();                       // a camera that goes takes its frames with it
+    closing.reset();                     // before its session goes
+    transport.CloseSession(id).Ignore(); // gone already when the device was forgotten
     cTcGuard guard(tableMutex);
     record->busy = false;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEBusManager::CreateTemporarySession(uint32_t id,
                                                     std::unique_ptr<cTcGigESession>& session)
 {
     if (!transport.IsOpenable(id))
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     return transport.CreateSession(id, session);
 }
 
@@ -392,7 +397,7 @@ bool cTcGigEBusManager::KnownAddress(uint32_t address, uint32_t& id)
     for (bool reachable : {true, false}) {
         for (uint32_t candidate : transport.List(reachable)) {
             uint32_t source = 0;
-            if (discoverer->SourceAddressOf(candidate, source) == 0 && source == address &&
+            if (discoverer->SourceAddressOf(candidate, source).Ok() && source == address &&
                 transport.IsOpenable(candidate)) {
                 id = candidate;
                 return true;
@@ -406,32 +411,32 @@ tTcStatus cTcGigEBusManager::FindByAddress(uint32_t address, uint32_t& id)
 {
     uint32_t host = ntohl(address);
     if (KnownAddress(host, id))
-        return 0;
+        return tTcStatus::Success;
     cTcGigEDiscoverer* discoverer = transport.Discoverer();
     if (!discoverer)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     SeekWaiter waiter;
     waiter.address = host;
     {
         cTcGuard guard(seekMutex);
         if (seeksAborted)
-            return TcErrTimeout;
+            return tTcStatus::Timeout;
         seekers.push_back(&waiter);
     }
     tTcStatus result = discoverer->Seek(address, true);
     {
         cTcWaitGuard lock(seekMutex);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSeekLimit);
-        while (result == 0 && !waiter.found && !seeksAborted) {
+        while (result.Ok() && !waiter.found && !seeksAborted) {
             if (seekChanged.wait_until(lock, until) == std::cv_status::timeout)
                 break;
         }
-        if (result == 0 && !waiter.found)
-            result = TcErrTimeout; // nobody answered, or the library stops
+        if (result.Ok() && !waiter.found)
+            result = tTcStatus::Timeout; // nobody answered, or the library stops
         seekers.remove(&waiter);
     }
-    discoverer->Seek(address, false);
-    if (result == 0)
+    discoverer->Seek(address, false).Ignore(); // stopping a seek cannot fail
+    if (result.Ok())
         id = waiter.id;
     return result;
 }
@@ -459,7 +464,7 @@ void cTcGigEBusManager::NotifyAdd(uint32_t id)
     CameraRecord* record = Find(id);
     if (!record || record->announced || !record->described || !transport.IsListable(id))
         return;
-    if (notifier && notifier->Notify(TcLinkAdd, id) == 0)
+    if (notifier && notifier->Notify(TcLinkAdd, id).Ok())
         record->announced = true;
 }
 
@@ -470,8 +475,7 @@ void cTcGigEBusManager::NotifyRemove(uint32_t id)
     if (!record || !record->announced)
         return;
     record->announced = false;
-    if (notifier)
-        notifier->Notify(TcLinkRemove, id);
+    PostLinkEvent(TcLinkRemove, id);
 }
 
 void cTcGigEBusManager::Notify(eTcLinkEvent event, uint32_t id)
@@ -480,8 +484,17 @@ void cTcGigEBusManager::Notify(eTcLinkEvent event, uint32_t id)
         NotifyAdd(id);
     else if (event == TcLinkRemove)
         NotifyRemove(id);
-    else if (notifier)
-        notifier->Notify(event, id);
+    else
+        PostLinkEvent(event, id);
+}
+
+void cTcGigEBusManager::PostLinkEvent(eTcLinkEvent event, uint32_t id)
+{
+    if (!notifier)
+        return;
+    if (tTcStatus refused = notifier->Notify(event, id); refused.Failed())
+        Trace("link event %u of 0x%x dropped (status %u)", static_cast<unsigned>(event), id,
+              refused.Code());
 }
 
 void cTcGigEBusManager::RenameFromAnnouncement(uint32_t id)
@@ -490,7 +503,7 @@ void cTcGigEBusManager::RenameFromAnnouncement(uint32_t id)
     cTcGuard guard(tableMutex);
     CameraRecord* record = Find(id);
     if (record && transport.Discoverer() &&
-        transport.Discoverer()->CopyAnnouncement(id, announcement) == 0)
+        transport.Discoverer()->CopyAnnouncement(id, announcement).Ok())
         SetDisplayName(record->info, announcement.userName, announcement.model);
 }
 
@@ -500,8 +513,9 @@ void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint3
     case TcTrDetected: {
         // Described from its announcement until it can be asked itself.
         cTcGuard guard(tableMutex);
+        // One that cannot be read stays undescribed until it is asked itself.
         if (CameraRecord* record = Record(id); record && !record->described)
-            FillFromAnnouncement(id, record->info);
+            FillFromAnnouncement(id, record->info).Ignore();
         break;
     }
     case TcTrPrivilegeChanged: {

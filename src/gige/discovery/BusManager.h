@@ -29,21 +29,21 @@ public:
     ~cTcGigEBusManager() override;
 
     tTcStatus Start(bool discovery);
-    // Ends seeks in progress (they fail with 17) and refuses new ones until
+    // Ends seeks in progress (they fail with Timeout) and refuses new ones until
     // the next Start.
     void AbortWaits();
     // Closes every camera, stops the notifier and the transport.
     void Stop();
 
-    // which 0: reachable cameras, 1: unreachable ones, other: 2. A reachable
+    // which 0: reachable cameras, 1: unreachable ones, other: InternalFault. A reachable
     // camera counts once it has been described (its add event is due).
     tTcStatus CameraCount(uint32_t which, uint32_t& count);
     tTcStatus CameraList(sTcCameraInfo* infos, uint32_t capacity, uint32_t& listed, uint32_t& total,
                          uint32_t which);
-    // 6 unless the camera is known and present. Describes a reachable
+    // NotFound unless the camera is known and present. Describes a reachable
     // camera from the device first when that has not been done yet.
     tTcStatus CameraInfo(uint32_t id, sTcCameraInfo& info);
-    // 6 unknown or not present, 1001 when already open (or opening, or
+    // NotFound unknown or not present, AlreadyExists when already open (or opening, or
     // closing) here.
     tTcStatus OpenCamera(uint32_t id, pTcCamera*& camera);
     // address in network order; 6 when nobody answers within 4 s.
@@ -100,6 +100,7 @@ private:
     void Notify(eTcLinkEvent event, uint32_t id);
     void NotifyAdd(uint32_t id);
     void NotifyRemove(uint32_t id);
+    void PostLinkEvent(eTcLinkEvent event, uint32_t id);
     void RenameFromAnnouncement(uint32_t id);
 
     pTcLinkObserver* const linkObserver;

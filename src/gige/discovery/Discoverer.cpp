@@ -99,8 +99,7 @@ cTcGigEDiscoverer::cTcGigEDiscoverer(pTcGigEDiscovererObserver* deviceObserver, 
 
 cTcGigEDiscoverer::~cTcGigEDiscoverer()
 {
-    Stop();
-    Wait(0);
+    StopAndWait();
 }
 
 uint16_t cTcGigEDiscoverer::NextRequestId()
@@ -115,14 +114,14 @@ tTcStatus cTcGigEDiscoverer::Seek(uint32_t address, bool on)
 {
     uint32_t host = ntohl(address);
     if (host == 0)
-        return 0; // nothing to seek
+        return tTcStatus::Success; // nothing to seek
     {
         cTcLockGuard guard(seekLock);
         if (on) {
             try {
                 ++seekTargets[host];
             } catch (const std::bad_alloc&) {
-                return TcIntNoMemory;
+                return tTcStatus::NoMemory;
             }
         } else if (auto found = seekTargets.find(host); found != seekTargets.end()) {
             if (--found->second == 0)
@@ -142,9 +141,9 @@ tTcStatus cTcGigEDiscoverer::SourceAddressOf(uint32_t id, uint32_t& address)
     cTcLockGuard guard(devices);
     const sTcDeviceRecord* record = devices.Find(id);
     if (!record)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     address = ntohl(record->source.sin_addr.s_addr);
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEDiscoverer::ConnectionInfo(uint32_t id, Connection& connection)
@@ -152,7 +151,7 @@ tTcStatus cTcGigEDiscoverer::ConnectionInfo(uint32_t id, Connection& connection)
     cTcLockGuard guard(devices);
     const sTcDeviceRecord* record = devices.Find(id);
     if (!record)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     connection.destination = record->reachability == eTcReachability::Reachable
                                  ? ntohl(record->source.sin_addr.s_addr)
                                  : 0xFFFFFFFF;
@@ -163,7 +162,7 @@ tTcStatus cTcGigEDiscoverer::ConnectionInfo(uint32_t id, Connection& connection)
     // device was seen on.
     std::memcpy(connection.adapterMac, record->adapterMac, kTcMacSize);
     connection.unicastAnswers = record->unicastAnswers;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEDiscoverer::CopyAnnouncement(uint32_t id, gvcp::DiscoveryInfo& announcement)
@@ -171,9 +170,9 @@ tTcStatus cTcGigEDiscoverer::CopyAnnouncement(uint32_t id, gvcp::DiscoveryInfo& 
     cTcLockGuard guard(devices);
     const sTcDeviceRecord* record = devices.Find(id);
     if (!record)
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     announcement = record->announce;
-    return 0;
+    return tTcStatus::Success;
 }
 
 bool cTcGigEDiscoverer::IsLoader(uint32_t id)
@@ -248,24 +247,23 @@ void cTcGigEDiscoverer::MarkLost(uint32_t id)
 tTcStatus cTcGigEDiscoverer::OnStart()
 {
     SetUpAdapterPorts(false);
-    SetPriority(TcPriorityLowest);
-    if (discoveryEnabled)
-        Attach(discoveryTimer);
+    SetPriority(TcPriorityLowest).Ignore(); // lowering needs no privilege
     for (pTcSignaler* signaler :
-         std::initializer_list<pTcSignaler*>{&pingTimer, &seekTimer, &anyPort})
-        if (tTcStatus result = Attach(*signaler); result != 0)
-            return result;
-    if (tTcStatus result = pTcWorker::OnStart(); result != 0)
+         std::initializer_list<pTcSignaler*>{&discoveryTimer, &pingTimer, &seekTimer, &anyPort})
+        if (signaler != &discoveryTimer || discoveryEnabled)
+            if (tTcStatus result = Attach(*signaler); result.Failed())
+                return result;
+    if (tTcStatus result = pTcWorker::OnStart(); result.Failed())
         return result;
     running = true;
     // Listening before the first broadcast leaves: whoever has seen it may
     // count on the loader port.
     OpenLoaderPort(true);
     if (discoveryEnabled) {
-        DiscoverNow();
-        discoveryTimer.Arm(kDiscoveryPeriod);
+        DiscoverNow().Ignore(); // a refused first round: the timer's next one
+        discoveryTimer.Arm(kDiscoveryPeriod).Ignore();
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEDiscoverer::OnStop(tTcStatus code)
@@ -277,7 +275,7 @@ tTcStatus cTcGigEDiscoverer::OnStop(tTcStatus code)
     verdicts.notify_all(); // no ping will come any more
     for (auto& [mac, entry] : adapterPorts)
         if (entry.port)
-            Detach(*entry.port);
+            Detach(*entry.port).Ignore(); // stopping: the port goes either way
     adapterPorts.clear();
     OpenLoaderPort(false);
     discoveryTimer.Disarm();
@@ -285,7 +283,7 @@ tTcStatus cTcGigEDiscoverer::OnStop(tTcStatus code)
     seekTimer.Disarm();
     for (pTcSignaler* signaler :
          std::initializer_list<pTcSignaler*>{&discoveryTimer, &pingTimer, &seekTimer, &anyPort})
-        Detach(*signaler);
+        Detach(*signaler).Ignore(); // one that never attached is simply not there
     return pTcWorker::OnStop(code);
 }
 
@@ -301,7 +299,7 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
     default:
         break;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigEDiscoverer::OnSignal(int32_t id)
@@ -319,30 +317,27 @@ tTcStatus cTcGigEDiscoverer::OnSignal(int32_t id)
     default:
         break;
     }
-    return 0;
+    return tTcStatus::Success;
 }
 
 // ---- Adapter ports -------------------------------------------------------
 
-tTcStatus cTcGigEDiscoverer::OpenAdapterPort(const sTcAdapter& adapter, AdapterPort& entry,
-                                             const char* verb)
+void cTcGigEDiscoverer::OpenAdapterPort(const sTcAdapter& adapter, AdapterPort& entry,
+                                        const char* verb)
 {
     const uint8_t* m = adapter.mac;
     ::Trace("%s on %x-%x-%x-%x-%x-%x", verb, m[0], m[1], m[2], m[3], m[4], m[5]);
     auto port = std::make_unique<cTcPort>(PortId, adapter.mac, 0);
-    if (port->Status() != 0)
-        return 0; // skipped; the next rescan tries again
-    if (tTcStatus result = Attach(*port); result != 0)
-        return result;
+    if (port->Status().Failed() || Attach(*port).Failed())
+        return;
     entry.port = std::move(port);
     entry.addressSum = AddressSum(adapter);
-    return 0;
 }
 
 void cTcGigEDiscoverer::SetUpAdapterPorts(bool rescan)
 {
     cTcAdapterList adapters;
-    if (adapters.Read() != 0)
+    if (adapters.Read().Failed())
         return;
     if (rescan) {
         for (auto& [mac, entry] : adapterPorts) {
@@ -354,10 +349,10 @@ void cTcGigEDiscoverer::SetUpAdapterPorts(bool rescan)
                     OpenAdapterPort(*adapter, entry, "setting-up");
             } else if (!qualifies) {
                 ::Trace("unsetting-up on %x-%x-%x-%x-%x-%x", m[0], m[1], m[2], m[3], m[4], m[5]);
-                Detach(*entry.port);
+                Detach(*entry.port).Ignore();
                 entry.port.reset();
             } else if (AddressSum(*adapter) != entry.addressSum) {
-                Detach(*entry.port);
+                Detach(*entry.port).Ignore();
                 entry.port.reset();
                 OpenAdapterPort(*adapter, entry, "resetting-up");
             }
@@ -370,8 +365,7 @@ void cTcGigEDiscoverer::SetUpAdapterPorts(bool rescan)
         std::copy(adapter.mac, adapter.mac + kTcMacSize, key.begin());
         if (adapterPorts.count(key) != 0)
             continue;
-        if (OpenAdapterPort(adapter, adapterPorts[key], "setting-up") != 0)
-            return;
+        OpenAdapterPort(adapter, adapterPorts[key], "setting-up");
     }
 }
 
@@ -381,7 +375,7 @@ void cTcGigEDiscoverer::SendThroughAdapters(const sockaddr_in& destination, cons
     for (auto& [mac, entry] : adapterPorts) {
         uint32_t sent = 0;
         if (entry.port)
-            entry.port->SendTo(destination, bytes, size, sent); // failures: the next round retries
+            entry.port->SendTo(destination, bytes, size, sent).Ignore(); // the next round retries
     }
 }
 
@@ -524,7 +518,7 @@ void cTcGigEDiscoverer::PingRound()
     verdicts.notify_all();
     for (const sockaddr_in& target : targets) {
         uint32_t sent = 0;
-        anyPort.SendTo(target, ping, size, sent);
+        anyPort.SendTo(target, ping, size, sent).Ignore(); // the next ping retries
     }
     ++pingRound;
     Deliver(events);
@@ -543,8 +537,8 @@ void cTcGigEDiscoverer::OnSeekMessage(bool on)
     }
     if (on) {
         if (!seekTimer.IsArmed())
-            seekTimer.Arm(kSeekPeriod);
-        SendSeeks(); // the new target at once
+            seekTimer.Arm(kSeekPeriod).Ignore(); // a live timer takes any non-zero period
+        SendSeeks();                             // the new target at once
     }
 }
 
@@ -581,7 +575,7 @@ void cTcGigEDiscoverer::OpenLoaderPort(bool on)
 {
     if (!on) {
         if (loaderPort)
-            Detach(*loaderPort);
+            Detach(*loaderPort).Ignore();
         loaderPort.reset();
         return;
     }
@@ -589,7 +583,7 @@ void cTcGigEDiscoverer::OpenLoaderPort(bool on)
         return;
     // Another program may hold the port: then loaders go unseen, quietly.
     auto port = std::make_unique<cTcPort>(LoaderPortId, gvcp::kPort);
-    if (port->Status() == 0 && Attach(*port) == 0)
+    if (port->Status().Ok() && Attach(*port).Ok())
         loaderPort = std::move(port);
 }
 
@@ -624,18 +618,18 @@ tTcStatus cTcGigEDiscoverer::OnPort(int32_t id)
 {
     auto* port = static_cast<cTcPort*>(CurrentSignaler());
     if (!port)
-        return 0;
+        return tTcStatus::Success;
     sockaddr_in source{};
     uint32_t received = 0;
-    if (port->ReceiveFrom(&source, buffer, sizeof buffer, received) != 0)
-        return 0;
+    if (port->ReceiveFrom(&source, buffer, sizeof buffer, received).Failed())
+        return tTcStatus::Success;
     if (id == LoaderPortId) {
         OnLoaderAnnouncement(received);
-        return 0;
+        return tTcStatus::Success;
     }
     gvcp::AckHeader header;
     if (!gvcp::ParseAckHeader(buffer, received, header) || header.status != 0)
-        return 0;
+        return tTcStatus::Success;
     const uint8_t* payload = buffer + gvcp::kHeaderSize;
     if (header.answer == gvcp::kDiscoveryAck)
         OnDiscoveryAnswer(header, payload, source, port->AdapterMac());
@@ -643,7 +637,7 @@ tTcStatus cTcGigEDiscoverer::OnPort(int32_t id)
         OnPingAnswer(header, payload, source);
     else if (header.answer == gvcp::kReadRegAck && header.length == kSeekAnswerLength)
         OnSeekAnswer(header, payload, source, port->AdapterMac());
-    return 0;
+    return tTcStatus::Success;
 }
 
 void cTcGigEDiscoverer::OnDiscoveryAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
@@ -836,7 +830,7 @@ sTcDeviceRecord* cTcGigEDiscoverer::TakeAnnouncement(const uint8_t* raw, uint16_
     record->listed = true;
     record->everListed = true;
     if (!pingTimer.IsArmed())
-        pingTimer.Arm(kPingPeriod);
+        pingTimer.Arm(kPingPeriod).Ignore();
     return record;
 }
 

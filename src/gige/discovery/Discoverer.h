@@ -48,7 +48,7 @@ public:
     // Whether the device announced itself in loader mode.
     bool IsLoader(uint32_t id);
 
-    // Queries, any thread; 6 for an unknown id.
+    // Queries, any thread; NotFound for an unknown id.
     tTcStatus SourceAddressOf(uint32_t id, uint32_t& address);
     tTcStatus ConnectionInfo(uint32_t id, Connection& connection);
     tTcStatus CopyAnnouncement(uint32_t id, gvcp::DiscoveryInfo& announcement);
@@ -73,7 +73,7 @@ protected:
     tTcStatus HandleMessage(cTcMessage& message) override;
     tTcStatus OnSignal(int32_t id) override;
     tTcStatus OnPort(int32_t id) override;
-    tTcStatus OnError(tTcStatus) override { return 0; } // keeps running
+    tTcStatus OnError(tTcStatus) override { return tTcStatus::Success; } // keeps running
 
 private:
     enum : int32_t {
@@ -100,7 +100,8 @@ private:
     // Runs a discovery round on the discoverer's thread.
     tTcStatus DiscoverNow();
     void SetUpAdapterPorts(bool rescan);
-    tTcStatus OpenAdapterPort(const sTcAdapter& adapter, AdapterPort& entry, const char* verb);
+    // A port that cannot be opened is skipped; the next rescan tries again.
+    void OpenAdapterPort(const sTcAdapter& adapter, AdapterPort& entry, const char* verb);
     void DiscoveryRound();
     void PingRound();
     void SendSeeks();

@@ -7,8 +7,7 @@ cTcPnPNotifier::cTcPnPNotifier(pTcLinkObserver* linkObserver) : observer(linkObs
 
 cTcPnPNotifier::~cTcPnPNotifier()
 {
-    Stop();
-    Wait(0);
+    StopAndWait();
 }
 
 tTcStatus cTcPnPNotifier::Notify(eTcLinkEvent event, uint32_t uniqueId)
@@ -19,5 +18,5 @@ tTcStatus cTcPnPNotifier::Notify(eTcLinkEvent event, uint32_t uniqueId)
 tTcStatus cTcPnPNotifier::HandleMessage(cTcMessage& message)
 {
     observer->OnLinkEvent(static_cast<eTcLinkEvent>(message.what), message.param);
-    return 0;
+    return tTcStatus::Success;
 }

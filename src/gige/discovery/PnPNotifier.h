@@ -22,7 +22,7 @@ public:
 
 protected:
     tTcStatus HandleMessage(cTcMessage& message) override;
-    tTcStatus OnError(tTcStatus) override { return 0; }
+    tTcStatus OnError(tTcStatus) override { return tTcStatus::Success; }
 
 private:
     pTcLinkObserver* const observer;

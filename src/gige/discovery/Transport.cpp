@@ -18,11 +18,11 @@ tTcStatus cTcGigETransport::Start(bool discovery)
 {
     discoverer.reset(new (std::nothrow) cTcGigEDiscoverer(this, discovery));
     if (!discoverer)
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     tTcStatus result = discoverer->Status();
-    if (result == 0)
+    if (result.Ok())
         result = discoverer->Start();
-    if (result != 0)
+    if (result.Failed())
         discoverer.reset();
     return result;
 }
@@ -36,8 +36,7 @@ void cTcGigETransport::Stop()
     }
     dropped.clear(); // sessions end outside the lock
     if (discoverer) {
-        discoverer->Stop();
-        discoverer->Wait(0);
+        discoverer->StopAndWait();
         discoverer.reset();
     }
 }
@@ -84,23 +83,23 @@ bool cTcGigETransport::IsListable(uint32_t id)
 tTcStatus cTcGigETransport::NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session)
 {
     cTcGigEDiscoverer::Connection connection;
-    if (!discoverer || discoverer->ConnectionInfo(id, connection) != 0)
-        return TcErrNotFound;
+    if (!discoverer || discoverer->ConnectionInfo(id, connection).Failed())
+        return tTcStatus::NotFound;
     cTcGigESession::Target target;
     target.device = connection.deviceMac;
     target.address = connection.destination;
     target.sourceAddress = connection.source;
     std::copy(connection.adapterMac, connection.adapterMac + kTcMacSize, target.adapterMac);
     sTcAdapter adapter;
-    if (cTcAdapterList::Lookup(connection.adapterMac, adapter) == 0) {
+    if (cTcAdapterList::Lookup(connection.adapterMac, adapter).Ok()) {
         target.adapterAddress = adapter.address;
         target.adapterIndex = adapter.index;
     }
     session.reset(new (std::nothrow) cTcGigESession(target, this));
     if (!session)
-        return TcIntNoMemory;
+        return tTcStatus::NoMemory;
     tTcStatus result = session->Status();
-    if (result != 0)
+    if (result.Failed())
         session.reset();
     return result;
 }
@@ -109,11 +108,11 @@ tTcStatus cTcGigETransport::PresentEntryLocked(uint32_t id, Entry*& entry)
 {
     auto found = entries.find(id);
     if (found == entries.end())
-        return TcErrNotFound;
+        return tTcStatus::NotFound;
     if (!found->second.present)
-        return TcErrUnplugged;
+        return tTcStatus::Unplugged;
     entry = &found->second;
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigETransport::CreateSession(uint32_t id, std::unique_ptr<cTcGigESession>& session)
@@ -121,7 +120,7 @@ tTcStatus cTcGigETransport::CreateSession(uint32_t id, std::unique_ptr<cTcGigESe
     {
         cTcLockGuard guard(*this);
         Entry* entry = nullptr;
-        if (tTcStatus result = PresentEntryLocked(id, entry); result != 0)
+        if (tTcStatus result = PresentEntryLocked(id, entry); result.Failed())
             return result;
     }
     return NewSession(id, session);
@@ -132,21 +131,21 @@ tTcStatus cTcGigETransport::CreateExclusiveSession(uint32_t id, cTcGigESession*&
     {
         cTcLockGuard guard(*this);
         Entry* entry = nullptr;
-        if (tTcStatus result = PresentEntryLocked(id, entry); result != 0)
+        if (tTcStatus result = PresentEntryLocked(id, entry); result.Failed())
             return result;
         if (entry->session || entry->sessionStarting)
-            return TcIntAlreadyExists;
+            return tTcStatus::AlreadyExists;
         entry->sessionStarting = true;
     }
     std::unique_ptr<cTcGigESession> created;
     tTcStatus result = NewSession(id, created);
     cTcGigESession* made = created.get();
     result = AttachExclusive(id, result, created);
-    if (result != 0)
+    if (result.Failed())
         return result; // an unattached session ends here, outside the lock
     session = made;
     discoverer->SetSessionOpen(id, true); // its heartbeat watches the device now
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigETransport::AttachExclusive(uint32_t id, tTcStatus made,
@@ -155,12 +154,12 @@ tTcStatus cTcGigETransport::AttachExclusive(uint32_t id, tTcStatus made,
     cTcLockGuard guard(*this);
     auto found = entries.find(id);
     if (found == entries.end())
-        return TcErrNotFound; // the transport stopped meanwhile
+        return tTcStatus::NotFound; // the transport stopped meanwhile
     found->second.sessionStarting = false;
-    if (made != 0)
+    if (made.Failed())
         return made;
     found->second.session = std::move(session);
-    return 0;
+    return tTcStatus::Success;
 }
 
 tTcStatus cTcGigETransport::CloseSession(uint32_t id)
@@ -170,16 +169,16 @@ tTcStatus cTcGigETransport::CloseSession(uint32_t id)
         cTcLockGuard guard(*this);
         auto found = entries.find(id);
         if (found == entries.end())
-            return TcErrNotFound;
+            return tTcStatus::NotFound;
         if (!found->second.session)
-            return TcErrBadSequence;
+            return tTcStatus::BadSequence;
         closing = std::move(found->second.session);
     }
     if (discoverer)
         discoverer->SetSessionOpen(id, false);
     if (closing->IsOpen())
-        closing->Close();
-    return 0; // destroyed here, outside the lock
+        closing->Close().Ignore(); // the session goes either way
+    return tTcStatus::Success;     // destroyed here, outside the lock
 }
 
 void cTcGigETransport::Forget(uint32_t id)

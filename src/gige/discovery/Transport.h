@@ -39,7 +39,7 @@ public:
     bool IsOpenable(uint32_t id);
     bool IsListable(uint32_t id);
 
-    // 6 unknown, 8 not present, 1001 exclusive when one is open already.
+    // NotFound unknown, Unplugged not present, AlreadyExists exclusive when one is open already.
     // An exclusive session stays attached until CloseSession; a
     // non-exclusive one belongs to the caller. The session's controller
     // thread starts without the transport's lock held.
@@ -71,12 +71,12 @@ private:
     // Drops the entry of a device discovery forgot, unless a session holds it.
     void Forget(uint32_t id);
     tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);
-    // Attaches a session made without the lock; 6 when the entry went meanwhile.
+    // Attaches a session made without the lock; NotFound when the entry went meanwhile.
     tTcStatus AttachExclusive(uint32_t id, tTcStatus made,
                               std::unique_ptr<cTcGigESession>& session);
     template <class Test>
     bool EntryIs(uint32_t id, Test&& test);
-    // 6 unknown, 8 not present; under the lock.
+    // NotFound unknown, Unplugged not present; under the lock.
     tTcStatus PresentEntryLocked(uint32_t id, Entry*& entry) TC_REQUIRES(TC_OWN_LOCK);
 
     pTcTransportObserver* const owner;

@@ -1,5 +1,6 @@
 // How the controller holds commands: owned ones are destroyed when finished
 // or dropped (ASan checks), borrowed ones are handed back to their waiter.
+#include "StatusTesting.h"
 #include "gige/control/Command.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The command controller against a scripted device on loopback.
 #include "gige/control/Controller.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST_F(ControllerTest, RegisterAndMemoryRoundTrips)
             return ScriptedDevice::Ack(0, gvcp::kReadMemAck, id, {0, 0, 0xF0, 0, 'T', 'C'});
         return Registers(0x12345678)(command);
     });
-    tTcStatus result = 1;
+    tTcStatus result = tTcStatus::InternalFault; // until the call answers
     EXPECT_EQ(ReadOne(0x0A00, result), 0x12345678u);
     EXPECT_EQ(result, 0u);
 
@@ -120,7 +121,7 @@ TEST_F(ControllerTest, ErrorStatusMapsAndDoesNotDeclareLoss)
 
 TEST_F(ControllerTest, SilentDeviceIsLostAfterSixTransmissionsOnce)
 {
-    tTcStatus result = 0;
+    tTcStatus result;
     auto started = std::chrono::steady_clock::now();
     ReadOne(0x0A00, result);
     auto took = std::chrono::steady_clock::now() - started;
@@ -151,7 +152,7 @@ TEST_F(ControllerTest, StaleOrMalformedAnswersAreIgnoredAndTheCommandResent)
         }
         return answer;
     });
-    tTcStatus result = 1;
+    tTcStatus result = tTcStatus::InternalFault; // until the call answers
     EXPECT_EQ(ReadOne(0x0A00, result), 7u);
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(device.ReceivedCount(), 3u);
@@ -257,7 +258,7 @@ TEST_F(ControllerTest, StoppingCompletesAWaitingCaller)
         return r;
     });
     ASSERT_TRUE(device.WaitForCount(1, 2000));
-    controller->Stop(); // while the read waits
+    EXPECT_EQ(controller->Stop(), 0u); // while the read waits
     EXPECT_EQ(controller->Wait(5000), 0u);
     EXPECT_EQ(read.get(), TcErrUnplugged);
 }
@@ -314,27 +315,32 @@ TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingT
     const tBytes memory8 = {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
     const Case cases[] = {
         {"read of 3 answered with 2 values", gvcp::kReadRegCmd, 3,
-         ScriptedDevice::Words({0x1000, 0x1001}), TcIntMalformed, 0},
-        {"read of 1 answered without a value", gvcp::kReadRegCmd, 1, {}, TcIntMalformed, 0},
+         ScriptedDevice::Words({0x1000, 0x1001}), tTcStatus::Malformed, 0},
+        {"read of 1 answered without a value", gvcp::kReadRegCmd, 1, {}, tTcStatus::Malformed, 0},
         {"read of 2 answered with 3 values", gvcp::kReadRegCmd, 2,
-         ScriptedDevice::Words({0x1000, 0x1001, 0x1002}), 0, 2},
+         ScriptedDevice::Words({0x1000, 0x1001, 0x1002}), tTcStatus::Success, 2},
         {"memory of 8 answered with 4 bytes",
          gvcp::kReadMemCmd,
          8,
          {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13},
-         TcIntMalformed,
+         tTcStatus::Malformed,
          0},
         {"memory answered for another address",
          gvcp::kReadMemCmd,
          8,
          {0, 0, 0xF0, 0x04, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17},
-         TcIntMalformed,
+         tTcStatus::Malformed,
          0},
-        {"memory answered without an address", gvcp::kReadMemCmd, 8, {0, 0}, TcIntMalformed, 0},
-        {"memory answered whole", gvcp::kReadMemCmd, 8, memory8, 0, 8},
-        {"write of 3 with index 2", gvcp::kWriteRegCmd, 3, {0, 0, 0, 2}, 0, 2},
-        {"write of 3 without an index", gvcp::kWriteRegCmd, 3, {}, TcIntMalformed, 0},
-        {"write of 1 without an index", gvcp::kWriteRegCmd, 1, {}, 0, 1},
+        {"memory answered without an address",
+         gvcp::kReadMemCmd,
+         8,
+         {0, 0},
+         tTcStatus::Malformed,
+         0},
+        {"memory answered whole", gvcp::kReadMemCmd, 8, memory8, tTcStatus::Success, 8},
+        {"write of 3 with index 2", gvcp::kWriteRegCmd, 3, {0, 0, 0, 2}, tTcStatus::Success, 2},
+        {"write of 3 without an index", gvcp::kWriteRegCmd, 3, {}, tTcStatus::Malformed, 0},
+        {"write of 1 without an index", gvcp::kWriteRegCmd, 1, {}, tTcStatus::Success, 1},
     };
     for (const Case& c : cases) {
         device.SetResponder([&c](const tBytes& command) -> std::optional<tBytes> {
@@ -348,7 +354,7 @@ TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingT
         uint8_t buffer[8];
         std::fill(std::begin(buffer), std::end(buffer), 0xEE);
         uint32_t done = c.count;
-        tTcStatus result = 1;
+        tTcStatus result = tTcStatus::InternalFault; // until the call answers
         if (c.command == gvcp::kReadRegCmd)
             result = controller->ReadRegisters(addresses, values, done);
         else if (c.command == gvcp::kWriteRegCmd)
@@ -432,8 +438,8 @@ TEST_F(ControllerTest, PendingAckExtendsTheWaitWithoutResendOrLoss)
         return Registers(2)(command);
     });
     controller->SetExpectedPrivilege(2);
-    controller->SetHeartbeatTimeout(2700); // a heartbeat due every 200 ms meanwhile
-    tTcStatus result = 1;
+    controller->SetHeartbeatTimeout(2700);       // a heartbeat due every 200 ms meanwhile
+    tTcStatus result = tTcStatus::InternalFault; // until the call answers
     EXPECT_EQ(ReadOne(0x10, result), 7u);
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(CountReadsOf(device.Received(), 0x10), 1u); // no resend during the announced time
@@ -465,7 +471,7 @@ TEST_F(ControllerTest, PendingAckFromAnotherSenderOrForAnotherRequestIsIgnored)
             (c.fromNeighbour ? neighbour : device).Send(host, notice);
             return std::nullopt;
         });
-        tTcStatus result = 1;
+        tTcStatus result = tTcStatus::InternalFault; // until the call answers
         EXPECT_EQ(ReadOne(0x10, result), 7u) << c.what << ": resent as if no notice came";
         EXPECT_EQ(result, 0u) << c.what;
     }
@@ -482,7 +488,7 @@ TEST_F(ControllerTest, AnAbsurdPendingAckIsCappedAndTheCommandThenResent)
         return ScriptedDevice::Ack(0, gvcp::kReadRegAck, id, ScriptedDevice::Words({7}));
     });
     auto started = std::chrono::steady_clock::now();
-    tTcStatus result = 1;
+    tTcStatus result = tTcStatus::InternalFault; // until the call answers
     EXPECT_EQ(ReadOne(0x10, result), 7u);
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result, 0u);
@@ -497,7 +503,7 @@ TEST_F(ControllerTest, OnlyAFewPendingAcksAreHonouredForOneCommand)
     device.SetResponder([](const tBytes& command) -> std::optional<tBytes> {
         return PendingAck(ScriptedDevice::RequestId(command), 300);
     });
-    tTcStatus result = 0;
+    tTcStatus result;
     ReadOne(0x10, result);
     EXPECT_EQ(result, TcErrUnplugged);
     // Each honoured notice is followed by one resend; then the usual five.

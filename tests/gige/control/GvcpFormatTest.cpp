@@ -1,4 +1,5 @@
 #include "gige/control/GvcpFormat.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -214,10 +215,11 @@ TEST(GvcpStatus, MapsOntoInternalCodes)
         uint16_t status;
         tTcStatus internal;
     };
-    for (Case c : {Case{0, 0}, Case{0x8001, TcIntNotSupported}, Case{0x8003, TcErrInternalFault},
-                   Case{0x8004, TcErrForbidden}, Case{0x8006, TcErrForbidden},
-                   Case{0x8007, TcErrAccessDenied}, Case{0x800B, TcErrUnplugged},
-                   Case{0x800C, TcErrNotFound}, Case{0x8FFF, TcIntSystemFailure}})
+    for (Case c : {Case{0, tTcStatus::Success}, Case{0x8001, tTcStatus::NotSupported},
+                   Case{0x8003, tTcStatus::InternalFault}, Case{0x8004, tTcStatus::Forbidden},
+                   Case{0x8006, tTcStatus::Forbidden}, Case{0x8007, tTcStatus::AccessDenied},
+                   Case{0x800B, tTcStatus::Unplugged}, Case{0x800C, tTcStatus::NotFound},
+                   Case{0x8FFF, tTcStatus::SystemFailure}})
         EXPECT_EQ(StatusToInternal(c.status), c.internal) << std::hex << c.status;
     EXPECT_EQ(NextRequestId(0xFFFF), 1);
     EXPECT_EQ(NextRequestId(1), 2);

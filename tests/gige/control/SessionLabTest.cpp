@@ -1,4 +1,5 @@
 // Control sessions against simulated cameras in a network lab.
+#include "StatusTesting.h"
 #include "gige/control/Session.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST_P(SessionLab, MasterKeepsControlWhileIdleAndGivesItBackOnClose)
 
     EXPECT_EQ(master->Close(), 0u);
     EXPECT_EQ(Controller(), "0.0.0.0:0");
-    EXPECT_EQ(master->Close(), TcIntNotOpen);
+    EXPECT_EQ(master->Close(), tTcStatus::NotOpen);
 }
 
 TEST_P(SessionLab, ForeignControlRefusesMasterButAllowsMonitor)
@@ -122,7 +123,7 @@ TEST_P(SessionLab, ForeignControlRefusesMasterButAllowsMonitor)
     EXPECT_EQ(session->ReadRegister(gvcp::reg::kControlPrivilege, value), 0u);
     EXPECT_EQ(value, 2u);
     uint32_t timeout = 0;
-    session->ReadRegister(gvcp::reg::kHeartbeatTimeout, timeout);
+    EXPECT_EQ(session->ReadRegister(gvcp::reg::kHeartbeatTimeout, timeout), 0u);
     EXPECT_EQ(timeout, 3000u); // a monitor rewrites nothing
     EXPECT_EQ(session->WriteRegister(gvcp::reg::kHeartbeatTimeout, 5000), TcErrForbidden);
     EXPECT_EQ(Controller(), foreign);
@@ -174,10 +175,10 @@ TEST_P(SessionLab, ReadsRegistersInListsAndTheIpSettings)
     EXPECT_EQ(cells[199], ip);
     EXPECT_EQ(cells[7], 0xFFFFFFFFu); // skipped
     std::vector<cTcGigESession::ListEntry> empty;
-    EXPECT_EQ(session->ReadRegisterList(empty), TcIntNothingAsked);
+    EXPECT_EQ(session->ReadRegisterList(empty), tTcStatus::NothingAsked);
 
     uint8_t memory[533];
-    EXPECT_EQ(session->ReadMemory(gvcp::reg::kMakerInfo, memory, 533), TcIntLength);
+    EXPECT_EQ(session->ReadMemory(gvcp::reg::kMakerInfo, memory, 533), tTcStatus::Length);
     EXPECT_EQ(session->ReadMemory(gvcp::reg::kMakerInfo, memory, 256), 0u);
 
     sTcIpSettings settings{};
@@ -215,11 +216,12 @@ TEST_P(SessionLab, TsharkDecodesASessionWithoutErrors)
     auto master = NewSession();
     ASSERT_EQ(master->Open(cTcGigESession::Master), 0u);
     uint32_t value = 0;
-    master->ReadRegister(gvcp::reg::kStreamPacketSize, value);
-    master->WriteRegister(gvcp::reg::kHeartbeatTimeout, 3000); // heartbeat every 500 ms
+    EXPECT_EQ(master->ReadRegister(gvcp::reg::kStreamPacketSize, value), 0u);
+    EXPECT_EQ(master->WriteRegister(gvcp::reg::kHeartbeatTimeout, 3000),
+              0u); // heartbeat every 500 ms
     master->Controller().SetHeartbeatTimeout(3000);
     std::this_thread::sleep_for(1200ms);
-    master->Close();
+    EXPECT_EQ(master->Close(), 0u);
     capture.stop();
     EXPECT_EQ(capture.problems(), "");
     EXPECT_GT(capture.count("gvcp.cmd.command == 0x0080"), 2); // reads and heartbeats

@@ -1,5 +1,6 @@
 // The way from a device change to a link event, stage by stage.
 #include "gige/discovery/DeviceEvents.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 

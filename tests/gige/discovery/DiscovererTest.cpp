@@ -1,6 +1,7 @@
 // The discoverer against scripted devices: pings, seeks, reachability
 // verdicts, loader mode, and hosts on the segment that lie.
 #include "gige/discovery/Discoverer.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -167,8 +168,7 @@ TEST_F(DiscoveryLink, WaitForAVerdictReturnsAtOnceWhenNoneIsToCome)
     EXPECT_TRUE(discoverer->WaitReachabilityKnown(camera->Id(), 60000))
         << "pings paused by a session";
     discoverer->SetSessionOpen(camera->Id(), false);
-    discoverer->Stop();
-    discoverer->Wait(0);
+    discoverer->StopAndWait();
     EXPECT_TRUE(discoverer->WaitReachabilityKnown(camera->Id(), 60000)) << "discoverer stopped";
 }
 
@@ -187,7 +187,7 @@ TEST_F(DiscoveryLink, SeekAnswerFromACameraThatMovedIsReported)
 
     ASSERT_EQ(discoverer->Seek(htonl(kNewAddress), true), 0u);
     ASSERT_TRUE(events.WaitFor(TcDevSeekAnswered, camera->Id()));
-    discoverer->Seek(htonl(kNewAddress), false);
+    EXPECT_EQ(discoverer->Seek(htonl(kNewAddress), false), 0u);
     EventLog<eTcDeviceEvent>::Entry answered{};
     ASSERT_TRUE(events.Last(TcDevSeekAnswered, camera->Id(), answered));
     EXPECT_EQ(answered.value, kNewAddress);
@@ -218,18 +218,18 @@ TEST_F(DiscoveryLink, EveryAddressIsSoughtUntilItsLastSeekerStops)
     auto awaitSeeks = [](HostileDevice& at, size_t count) {
         return at.WaitForCount(gvcp::kReadRegCmd, count, 10000, 8);
     };
-    discoverer->Seek(htonl(kFirst), false); // one seeker of the first is left
+    EXPECT_EQ(discoverer->Seek(htonl(kFirst), false), 0u); // one seeker of the first is left
     size_t firstSeeks = seeks(first);
     ASSERT_TRUE(awaitSeeks(second, seeks(second) + 3));
     EXPECT_TRUE(awaitSeeks(first, firstSeeks + 2));
 
-    discoverer->Seek(htonl(kFirst), false); // the last one
+    EXPECT_EQ(discoverer->Seek(htonl(kFirst), false), 0u); // the last one
     // A round already under way may still reach the first address.
     ASSERT_TRUE(awaitSeeks(second, seeks(second) + 2));
     firstSeeks = seeks(first);
     ASSERT_TRUE(awaitSeeks(second, seeks(second) + 3));
     EXPECT_EQ(seeks(first), firstSeeks);
-    discoverer->Seek(htonl(kSecond), false);
+    EXPECT_EQ(discoverer->Seek(htonl(kSecond), false), 0u);
 }
 
 // ---- Loader mode -------------------------------------------------------------
@@ -278,7 +278,8 @@ TEST_F(DiscoveryLink, TrafficNoCameraSentMakesNoRecord)
     uint16_t round = 0;
     sockaddr_in adapterPort{};
     ASSERT_TRUE(device->WaitForDiscovery(round, adapterPort, 10000));
-    discoverer->Seek(htonl(kDeviceAddress), true); // seek answers are taken from there
+    EXPECT_EQ(discoverer->Seek(htonl(kDeviceAddress), true),
+              0u); // seek answers are taken from there
 
     struct Case {
         const char* name;
@@ -330,7 +331,7 @@ TEST_F(DiscoveryLink, TrafficNoCameraSentMakesNoRecord)
         EXPECT_EQ(discoverer->SourceAddressOf(c.liarId, source), TcErrNotFound);
         EXPECT_FALSE(discoverer->IsLoader(c.liarId));
     }
-    discoverer->Seek(htonl(kDeviceAddress), false);
+    EXPECT_EQ(discoverer->Seek(htonl(kDeviceAddress), false), 0u);
     EXPECT_EQ(events.CountFor(kAnswering), 0u);
 }
 
@@ -358,7 +359,7 @@ TEST_F(DiscoveryLink, FloodOfMadeUpIdsStaysWithinTheTableBound)
         uint16_t round = 0;
         sockaddr_in adapterPort{};
         ASSERT_TRUE(device->WaitForDiscovery(round, adapterPort, 10000));
-        discoverer->Seek(htonl(kDeviceAddress), true);
+        EXPECT_EQ(discoverer->Seek(htonl(kDeviceAddress), true), 0u);
         uint32_t nextId = path.firstId;
         auto send = [&](std::vector<uint32_t>& sent, size_t count) {
             device->WaitForDiscovery(round, adapterPort, 10000); // answers go to the latest round
@@ -401,7 +402,7 @@ TEST_F(DiscoveryLink, FloodOfMadeUpIdsStaysWithinTheTableBound)
         for (uint32_t id : refused)
             refusedWithEvents += events.CountFor(id) != 0;
         EXPECT_EQ(refusedWithEvents, 0u);
-        discoverer->Seek(htonl(kDeviceAddress), false);
+        EXPECT_EQ(discoverer->Seek(htonl(kDeviceAddress), false), 0u);
 
         if (path.listed) {
             // The made-up cameras never answer again: each goes missing.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HostileDevice.h"
+#include "StatusTesting.h"
 #include "gige/discovery/Discoverer.h"
 #include "gige/discovery/Transport.h"
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "StatusTesting.h"
 #include "gige/control/GvcpFormat.h"
 #include "support/PrivateNetwork.h"
 

@@ -1,6 +1,7 @@
 // The transport's side of device events: what it lists and opens, and what
 // it passes on.
 #include "gige/discovery/Transport.h"
+#include "StatusTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(TransportLink, SeekAnswerIsPassedOnWithTheAnsweringAddress)
     ASSERT_TRUE(transportEvents.WaitFor(TcTrReachability, camera->Id()));
     ASSERT_EQ(transport->Discoverer()->Seek(htonl(kDeviceAddress), true), 0u);
     EXPECT_TRUE(transportEvents.WaitFor(TcTrSeekAnswered, camera->Id()));
-    transport->Discoverer()->Seek(htonl(kDeviceAddress), false);
+    EXPECT_EQ(transport->Discoverer()->Seek(htonl(kDeviceAddress), false), 0u);
     EventLog<eTcTransportEvent>::Entry answered{};
     ASSERT_TRUE(transportEvents.Last(TcTrSeekAnswered, camera->Id(), answered));
     EXPECT_EQ(answered.value, kDeviceAddress);
