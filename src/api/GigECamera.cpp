@@ -1,11 +1,9 @@
 #include "api/GigECamera.h"
 
-#include <algorithm>
-
-#include "core/Trace.h"
+#include "attributes/Catalogue.h"
 
 cTcGigECamera::cTcGigECamera(cTcGigESession& cameraSession, uint32_t uniqueId)
-    : pTcCamera(uniqueId), session(cameraSession)
+    : pTcCatalogueCamera(uniqueId), session(cameraSession)
 {
     session.SetObserver(this);
 }
@@ -13,12 +11,6 @@ cTcGigECamera::cTcGigECamera(cTcGigESession& cameraSession, uint32_t uniqueId)
 cTcGigECamera::~cTcGigECamera()
 {
     session.SetObserver(nullptr);
-}
-
-void cTcGigECamera::CheckLocked() const
-{
-    if (!IsLocked())
-        Report("The camera must be locked!");
 }
 
 tTcStatus cTcGigECamera::Open(uint32_t access)
@@ -29,7 +21,18 @@ tTcStatus cTcGigECamera::Open(uint32_t access)
         mode = (access & TcAccessMonitor) ? cTcGigESession::Monitor : cTcGigESession::Master;
     else
         mode = cTcGigESession::Bare;
-    return session.Open(mode);
+    tTcStatus opened = session.Open(mode);
+    if (opened.Failed())
+        return opened;
+    tTcStatus built = AfterOpen(opened, access);
+    if (built.Failed())
+        session.Close().Ignore(); // the build's failure is the answer
+    return built;
+}
+
+tTcStatus cTcGigECamera::BuildGroups()
+{
+    return TcBuildGigEGroups({Attributes(), Features(), registers});
 }
 
 tTcStatus cTcGigECamera::Close()
@@ -40,8 +43,11 @@ tTcStatus cTcGigECamera::Close()
 
 void cTcGigECamera::OnSessionState(uint32_t state)
 {
-    if (state <= 1) // no other state is defined
-        connected = state == 1;
+    // No other state is defined.
+    if (state == 1)
+        OnBack();
+    else if (state == 0)
+        OnLost();
 }
 
 // ---- Registers -------------------------------------------------------------
@@ -86,84 +92,4 @@ tTcStatus cTcGigECamera::SendRawCommand(const sTcRawCommand& command, uint32_t* 
     if (answerStatus && command.Acknowledge != 0)
         *answerStatus = status;
     return result;
-}
-
-// ---- Attributes: the catalogue is empty ----------------------------------
-
-tTcStatus cTcGigECamera::UnknownAttribute(bool needsConnection) const
-{
-    CheckLocked();
-    if (needsConnection && !connected)
-        return tTcStatus::Unplugged;
-    return tTcStatus::NotFound;
-}
-
-tTcStatus cTcGigECamera::AttrList(const char* const*& names, uint32_t& count)
-{
-    CheckLocked();
-    if (!connected)
-        return tTcStatus::Unplugged;
-    static const char* const none[1] = {nullptr};
-    names = none;
-    count = 0;
-    return tTcStatus::Success;
-}
-
-bool cTcGigECamera::AttrExists(const char*)
-{
-    CheckLocked();
-    return !connected; // every name exists while the camera cannot be asked
-}
-
-tTcStatus cTcGigECamera::AttrInfo(const char*, sTcAttrInfo&)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrIsAvailable(const char*, bool&)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrIsValid(const char*, bool&)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrRangeEnum(const char*, std::string&)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrRangeUint32(const char*, uint32_t&, uint32_t&)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrRangeFloat32(const char*, float&, float&)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::CommandRun(const char*)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrEnumGet(const char*, std::string&)
-{
-    return UnknownAttribute(false);
-}
-tTcStatus cTcGigECamera::AttrEnumSet(const char*, const char*)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrUint32Get(const char*, uint32_t&)
-{
-    return UnknownAttribute(false);
-}
-tTcStatus cTcGigECamera::AttrUint32Set(const char*, uint32_t)
-{
-    return UnknownAttribute(true);
-}
-tTcStatus cTcGigECamera::AttrFloat32Get(const char*, float&)
-{
-    return UnknownAttribute(false);
-}
-tTcStatus cTcGigECamera::AttrFloat32Set(const char*, float)
-{
-    return UnknownAttribute(true);
 }

@@ -1,20 +1,18 @@
 // The camera object of a GigE camera: opens and closes its control session,
-// tracks whether the camera is connected, and gives the exports register,
-// memory and raw command access. The attribute catalogue is empty for now:
-// every name is unknown while the camera is connected.
+// builds its attribute catalogue after an open, follows the session's news
+// of the camera going and coming back, and gives the exports register,
+// memory and raw command access.
 #pragma once
 
-#include <atomic>
-#include <vector>
-
-#include "api/Camera.h"
+#include "api/CatalogueCamera.h"
+#include "api/GigERegisters.h"
 #include "gige/control/Session.h"
 
-// Flags of an open's access word beyond the public monitor and master bits.
-inline constexpr uint32_t kTcAccessNoCatalogue = 0x08;
+// Flag of an open's access word beyond the public monitor and master bits:
+// open the session without reading or claiming anything on the camera.
 inline constexpr uint32_t kTcAccessBare = 0x10;
 
-class cTcGigECamera : public pTcCamera, private pTcSessionObserver {
+class cTcGigECamera : public pTcCatalogueCamera, private pTcSessionObserver {
 public:
     // The session belongs to the transport; it outlives the camera object.
     cTcGigECamera(cTcGigESession& session, uint32_t uniqueId);
@@ -25,7 +23,6 @@ public:
 
     tTcStatus Open(uint32_t access) override;
     tTcStatus Close() override;
-    bool IsConnected() const override { return connected; }
 
     tTcStatus ReadRegisters(uint32_t count, const uint32_t* addresses, uint32_t* values,
                             uint32_t& done) override;
@@ -36,28 +33,10 @@ public:
     tTcStatus SendRawCommand(const sTcRawCommand& command, uint32_t* answerStatus,
                              void* reply) override;
 
-    tTcStatus AttrList(const char* const*& names, uint32_t& count) override;
-    bool AttrExists(const char* name) override;
-    tTcStatus AttrInfo(const char* name, sTcAttrInfo& info) override;
-    tTcStatus AttrIsAvailable(const char* name, bool& available) override;
-    tTcStatus AttrIsValid(const char* name, bool& valid) override;
-    tTcStatus AttrRangeEnum(const char* name, std::string& text) override;
-    tTcStatus AttrRangeUint32(const char* name, uint32_t& min, uint32_t& max) override;
-    tTcStatus AttrRangeFloat32(const char* name, float& min, float& max) override;
-    tTcStatus CommandRun(const char* name) override;
-    tTcStatus AttrEnumGet(const char* name, std::string& text) override;
-    tTcStatus AttrEnumSet(const char* name, const char* text) override;
-    tTcStatus AttrUint32Get(const char* name, uint32_t& value) override;
-    tTcStatus AttrUint32Set(const char* name, uint32_t value) override;
-    tTcStatus AttrFloat32Get(const char* name, float& value) override;
-    tTcStatus AttrFloat32Set(const char* name, float value) override;
-
 private:
     void OnSessionState(uint32_t state) override;
-    void CheckLocked() const;
-    // The answer of an attribute operation on a name the catalogue lacks.
-    tTcStatus UnknownAttribute(bool needsConnection) const;
+    tTcStatus BuildGroups() override;
 
     cTcGigESession& session;
-    std::atomic<bool> connected{true};
+    cTcGigERegisters registers{*this};
 };

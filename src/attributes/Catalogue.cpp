@@ -1,0 +1,28 @@
+#include "attributes/Catalogue.h"
+
+#include <array>
+
+namespace {
+
+using tGroupBuilder = tTcStatus (*)(const sTcCatalogueTarget&);
+
+// The groups in build order; dependency links come last because they join
+// attributes of different groups. In order: information; acquisition; image
+// format and mode; the features (exposure, gain, white balance, offset, sync
+// out, sync in, strobe, DSP subregion, DSP continuous, configuration files,
+// iris, defect mask, engineering, then the trigger features); GigE and
+// message channel; the statistics feature; dependency links. Each group
+// joins this table in its place as it is written.
+constexpr std::array<tGroupBuilder, 0> kGroups{};
+
+} // namespace
+
+tTcStatus TcBuildGigEGroups(const sTcCatalogueTarget& target)
+{
+    for (tGroupBuilder build : kGroups) {
+        tTcStatus result = build(target);
+        if (result.Failed())
+            return result;
+    }
+    return tTcStatus::Success;
+}
