@@ -1,0 +1,90 @@
+#include "attributes/gige/GenericEnum.h"
+
+pTcGigEAttrGenericEnum::pTcGigEAttrGenericEnum(const sTcGigEPlace& place) : pTcGigEKind(place)
+{
+    cacheEnable = false;
+}
+
+tTcStatus pTcGigEAttrGenericEnum::SetString(const char* name)
+{
+    if (!Writable())
+        return tTcStatus::Forbidden;
+    uint32_t value = 0;
+    if (tTcStatus known = entries.ValueOf(name, value); known.Failed())
+        return known;
+    return WriteEntry(value);
+}
+
+tTcStatus pTcGigEAttrGenericEnum::SetUint(uint32_t value)
+{
+    if (!Writable())
+        return tTcStatus::Forbidden;
+    const char* name = nullptr;
+    if (tTcStatus known = entries.NameOf(value, name); known.Failed())
+        return known;
+    return WriteEntry(value);
+}
+
+tTcStatus pTcGigEAttrGenericEnum::GetString(const char*& name)
+{
+    if (!Readable())
+        return tTcStatus::Forbidden;
+    uint32_t value = 0;
+    if (tTcStatus read = ReadEntry(value); read.Failed())
+        return read;
+    return entries.NameOf(value, name);
+}
+
+tTcStatus pTcGigEAttrGenericEnum::GetUint(uint32_t& value)
+{
+    if (!Readable())
+        return tTcStatus::Forbidden;
+    return ReadEntry(value);
+}
+
+tTcStatus pTcGigEAttrGenericEnum::PeekString(const char*& name)
+{
+    if (!Readable())
+        return tTcStatus::Forbidden;
+    uint32_t value = cached;
+    if (!cacheValid)
+        if (tTcStatus read = ReadEntry(value); read.Failed())
+            return read;
+    return entries.NameOf(value, name);
+}
+
+tTcStatus pTcGigEAttrGenericEnum::WriteEntry(uint32_t value)
+{
+    if (tTcStatus written = TcWriteField(*this, value); written.Failed())
+        return written;
+    if (Caches()) {
+        cacheValid = true;
+        cached = value;
+    }
+    NotifyChanged();
+    return tTcStatus::Success;
+}
+
+tTcStatus pTcGigEAttrGenericEnum::ReadEntry(uint32_t& value)
+{
+    if (ServesCache()) {
+        value = cached;
+        return tTcStatus::Success;
+    }
+    uint32_t read = 0;
+    if (tTcStatus status = TcReadField(*this, read); status.Failed())
+        return status;
+    const char* name = nullptr;
+    if (tTcStatus known = entries.NameOf(read, name); known.Failed())
+        return known;
+    // Even an uncached enumeration remembers the last value, so that it
+    // tells only of changes.
+    bool tell = read != cached || Caches();
+    cached = read;
+    if (Caches())
+        cacheValid = true;
+    value = read;
+    if (tell)
+        NotifyChanged();
+    return tTcStatus::Success;
+}
