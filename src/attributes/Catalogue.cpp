@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "attributes/gige/DependencyLinks.h"
+
 namespace {
 
 using tGroupBuilder = tTcStatus (*)(const sTcCatalogueTarget&);
@@ -13,7 +15,14 @@ using tGroupBuilder = tTcStatus (*)(const sTcCatalogueTarget&);
 // iris, defect mask, engineering, then the trigger features); GigE and
 // message channel; the statistics feature; dependency links. Each group
 // joins this table in its place as it is written.
-constexpr std::array<tGroupBuilder, 0> kGroups{};
+tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
+{
+    return TcLinkGigEDependencies(target.attributes, target.features);
+}
+
+constexpr std::array<tGroupBuilder, 1> kGroups{
+    LinkDependencies,
+};
 
 } // namespace
 
