@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "attributes/catalogue/ImageFormatGroup.h"
+#include "attributes/catalogue/InfoGroup.h"
 #include "attributes/gige/DependencyLinks.h"
 
 namespace {
@@ -20,7 +22,10 @@ tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
     return TcLinkGigEDependencies(target.attributes, target.features);
 }
 
-constexpr std::array<tGroupBuilder, 1> kGroups{
+constexpr std::array<tGroupBuilder, 3> kGroups{
+    TcBuildInfoGroup,
+    // The acquisition group goes here.
+    TcBuildImageFormatGroup,
     LinkDependencies,
 };
 

@@ -1,0 +1,31 @@
+#include "attributes/catalogue/Building.h"
+
+#include "gige/control/Session.h"
+
+sTcSessionFacts TcSessionFacts(pTcRegInterface& registers)
+{
+    sTcSessionFacts facts;
+    if (const cTcGigESession* session = registers.Session()) {
+        facts.bitDepth = session->BitDepth();
+        facts.tickFrequency = session->TickFrequency();
+    }
+    return facts;
+}
+
+uint32_t TcReadOffered(pTcRegInterface& registers, uint32_t inquiry)
+{
+    uint32_t offered = 0;
+    if (registers.ReadUint32(inquiry, offered).Failed())
+        return 0;
+    return offered;
+}
+
+tTcStatus TcAdoptBuilt(cTcAttributeMap& map, const char* name,
+                       std::unique_ptr<pTcAttribute> attribute)
+{
+    if (!attribute)
+        return tTcStatus::NoMemory;
+    if (tTcStatus built = attribute->Status(); built.Failed())
+        return built;
+    return map.Adopt(name, std::move(attribute));
+}

@@ -1,0 +1,43 @@
+// What the catalogue's group builders share: the session's values taken at
+// build, an availability bit read once, and adding a freshly built
+// attribute only when its construction succeeded.
+#pragma once
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "attributes/AttributeMap.h"
+#include "attributes/RegInterface.h"
+
+// What the control session read when it opened; 0 where there is
+// no session (tests).
+struct sTcSessionFacts {
+    uint32_t bitDepth = 0;
+    uint64_t tickFrequency = 0;
+};
+
+sTcSessionFacts TcSessionFacts(pTcRegInterface& registers);
+
+// An inquiry register read once during the build; a failing read offers
+// nothing.
+uint32_t TcReadOffered(pTcRegInterface& registers, uint32_t inquiry);
+
+inline bool TcBitSet(uint32_t value, unsigned bit)
+{
+    return ((value >> bit) & 1u) != 0;
+}
+
+// Adds the attribute under name once its construction succeeded; a failed
+// construction's status (or a missing attribute: NoMemory) is answered and
+// the attribute destroyed.
+tTcStatus TcAdoptBuilt(cTcAttributeMap& map, const char* name,
+                       std::unique_ptr<pTcAttribute> attribute);
+
+template <class Kind, class... Arguments>
+tTcStatus TcBuildInto(cTcAttributeMap& map, const char* name, Arguments&&... arguments)
+{
+    return TcAdoptBuilt(map, name,
+                        std::unique_ptr<pTcAttribute>(
+                            new (std::nothrow) Kind(std::forward<Arguments>(arguments)...)));
+}
