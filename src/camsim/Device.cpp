@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -513,6 +514,22 @@ std::string Device::control(const std::string& line)
             return "error usage: ip ADDRESS NETMASK [GATEWAY]";
         model_->setAddress(ip, mask, gateway);
         applyAddress(ip, mask);
+        return "ok";
+    }
+    if (verb == "reg") {
+        // The camera changing a register by itself, as a firmware would.
+        std::string addressText, valueText;
+        in >> addressText >> valueText;
+        char* end = nullptr;
+        const unsigned long address = std::strtoul(addressText.c_str(), &end, 0);
+        if (addressText.empty() || *end != '\0' || address > 0xFFFFFFFFul ||
+            !model_->registers().exists(static_cast<std::uint32_t>(address)))
+            return "error usage: reg ADDRESS VALUE (a register the camera has)";
+        const unsigned long value = std::strtoul(valueText.c_str(), &end, 0);
+        if (valueText.empty() || *end != '\0' || value > 0xFFFFFFFFul)
+            return "error usage: reg ADDRESS VALUE";
+        model_->registers().set(static_cast<std::uint32_t>(address),
+                                static_cast<std::uint32_t>(value));
         return "ok";
     }
     if (verb == "take-control") {

@@ -1,0 +1,414 @@
+// The attribute catalogue of simulated cameras through the public
+// interface: the exact set each profile builds, a round trip through every
+// attribute, and what the cache does for master and monitor opens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LabSupport.h"
+
+using namespace std::chrono_literals;
+using labsupport::IdOf;
+using labsupport::WaitForCount;
+using tessra::test::NetLab;
+using tessra::test::SimCamera;
+
+namespace {
+
+constexpr uint32_t C = TcAttrTypeCommand;
+constexpr uint32_t S = TcAttrTypeString;
+constexpr uint32_t E = TcAttrTypeEnum;
+constexpr uint32_t U = TcAttrTypeUint32;
+constexpr uint32_t F = TcAttrTypeFloat32;
+
+struct Expected {
+    const char* name;
+    uint32_t type;
+    uint32_t flags;
+    const char* category;
+    const char* impact = nullptr;
+};
+using tSet = std::vector<Expected>;
+
+constexpr const char* kGeometry = "/ImageFormat,/ImageMode,/GigE/StreamHold";
+constexpr const char* kOffset = "/ImageFormat,/ImageMode";
+
+// Every simulated camera answers the part-number layout 1 and has a
+// readable user-defined name, so its name is writable.
+const tSet kInformation = {
+    {"UniqueId", U, 9, "/Info"},
+    {"PartNumber", U, 9, "/Info/Part"},
+    {"PartVersion", S, 9, "/Info/Part"},
+    {"PartRevision", S, 9, "/Info/Part"},
+    {"TimeStampFrequency", U, 9, "/Info"},
+    {"SerialNumber", U, 9, "/Info/Part"},
+    {"CameraName", S, 3, "/Info"},
+    {"ModelName", S, 9, "/Info"},
+    {"FirmwareVerMajor", U, 9, "/Info/Firmware"},
+    {"FirmwareVerMinor", U, 9, "/Info/Firmware"},
+    {"FirmwareVerBuild", U, 9, "/Info/Firmware"},
+    {"SensorType", E, 9, "/Info/Sensor"},
+    {"SensorWidth", U, 9, "/Info/Sensor"},
+    {"SensorHeight", U, 9, "/Info/Sensor"},
+    {"SensorBits", U, 9, "/Info/Sensor"},
+};
+
+// Binning on both axes and the mirror are offered by every profile; the
+// binning is an enumeration where the camera lists its factors.
+tSet ImageFormat(uint32_t binningType)
+{
+    return {
+        {"PixelFormat", E, 3, "/ImageFormat",
+         "/ImageFormat,/ImageMode,/GigE/StreamHold,/Acquisition/Trigger"},
+        {"Width", U, 3, "/ImageFormat/ROI", kGeometry},
+        {"Height", U, 3, "/ImageFormat/ROI", kGeometry},
+        {"RegionX", U, 3, "/ImageFormat/ROI", kOffset},
+        {"RegionY", U, 3, "/ImageFormat/ROI", kOffset},
+        {"TotalBytesPerFrame", U, 1, "/ImageFormat"},
+        {"BinningX", binningType, 3, "/ImageMode", kGeometry},
+        {"BinningY", binningType, 3, "/ImageMode", kGeometry},
+        {"MirrorX", E, 3, "/ImageFormat"},
+    };
+}
+
+// Every profile has the acquisition command register with abort, and the
+// continuous, single-frame and multi-frame modes.
+const tSet kAcquisition = {
+    {"AcquisitionMode", E, 3, "/Acquisition"},
+    {"AcquisitionStart", C, 2, "/Acquisition"},
+    {"AcquisitionStop", C, 2, "/Acquisition"},
+    {"AcquisitionAbort", C, 2, "/Acquisition"},
+    {"FrameRate", F, 3, "/Acquisition/Trigger", "/Controls/Exposure"},
+};
+
+const tSet kSingleTrigger = {
+    {"TriggerMode", E, 3, "/Acquisition/Trigger"},
+    {"SoftwareTrigger", C, 2, "/Acquisition/Trigger"},
+    {"ExternalTriggerEvent", E, 3, "/Acquisition/Trigger"},
+    {"ExternalTriggerDelay", U, 3, "/Acquisition/Trigger"},
+};
+
+// Multi-frame mode is offered, the recorder is not.
+const tSet kFrameCount = {{"AcquisitionFrameCount", U, 3, "/Acquisition"}};
+
+// A trigger feature whose block offers event and delay.
+tSet Trigger(const std::string& prefix, const char* category, bool software)
+{
+    static std::vector<std::string> names; // the table keeps pointers
+    names.reserve(256);
+    auto name = [&](const char* suffix) {
+        names.push_back(prefix + suffix);
+        return names.back().c_str();
+    };
+    tSet set = {
+        {name("TriggerMode"), E, 3, category},
+        {name("TriggerEvent"), E, 3, category},
+        {name("TriggerDelay"), U, 3, category},
+    };
+    if (software)
+        set.push_back({name("TriggerSoftware"), C, 2, category});
+    return set;
+}
+
+tSet Join(std::initializer_list<tSet> parts)
+{
+    tSet all;
+    for (const tSet& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct Profile {
+    const char* name;
+    tSet expected;
+};
+
+std::vector<Profile> Profiles()
+{
+    const tSet frameStart = Trigger("FrameStart", "/Acquisition/Trigger/FrameStart", true);
+    return {
+        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart})},
+        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, frameStart})},
+        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart})},
+        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, kSingleTrigger})},
+        {"trigger-features",
+         Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart,
+               Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
+               Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
+               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false)})},
+    };
+}
+
+std::string Text(const char* text)
+{
+    return text ? text : "(none)";
+}
+
+class CatalogueLab : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (hTcCamera camera : opened)
+            TcCameraClose(camera);
+        TcUnInitialize();
+    }
+
+    // Adds cameras of these profiles and opens each with the access given.
+    void Start(const std::vector<std::string>& profiles, eTcAccess access = TcAccessMaster)
+    {
+        for (size_t i = 0; i < profiles.size(); ++i)
+            cameras.push_back(lab.addCamera("cam" + std::to_string(i + 1), profiles[i]));
+        ASSERT_EQ(TcInitialize(), TcErrNone);
+        ASSERT_TRUE(WaitForCount(static_cast<uint32_t>(profiles.size()), 10s));
+        for (const SimCamera& camera : cameras) {
+            hTcCamera handle = nullptr;
+            ASSERT_EQ(TcCameraOpen(IdOf(camera), access, &handle), TcErrNone) << camera.name;
+            opened.push_back(handle);
+        }
+    }
+
+    // Closes the first camera and opens it again with other access.
+    void Reopen(eTcAccess access)
+    {
+        ASSERT_EQ(TcCameraClose(opened[0]), TcErrNone);
+        opened.erase(opened.begin());
+        hTcCamera handle = nullptr;
+        ASSERT_EQ(TcCameraOpen(IdOf(cameras[0]), access, &handle), TcErrNone);
+        opened.insert(opened.begin(), handle);
+    }
+
+    uint32_t Uint(const char* name, eTcError* status = nullptr, size_t which = 0)
+    {
+        uint32_t value = 0;
+        eTcError result = TcAttrUint32Get(opened[which], name, &value);
+        if (status)
+            *status = result;
+        else
+            EXPECT_EQ(result, TcErrNone) << name;
+        return value;
+    }
+
+    std::string Enum(const char* name, size_t which = 0)
+    {
+        char text[128] = {};
+        EXPECT_EQ(TcAttrEnumGet(opened[which], name, text, sizeof text, nullptr), TcErrNone)
+            << name;
+        return text;
+    }
+
+    uint32_t RawRegister(uint32_t address)
+    {
+        uint32_t value = 0;
+        uint32_t done = 0;
+        EXPECT_EQ(_Tc_Factory_Test_10(opened[0], 1, &address, &value, &done), TcErrNone);
+        return value;
+    }
+
+    NetLab lab;
+    std::vector<SimCamera> cameras;
+    std::vector<hTcCamera> opened;
+};
+
+class CatalogueProfileLab : public CatalogueLab, public ::testing::WithParamInterface<Profile> {};
+
+} // namespace
+
+// The set is pinned from the camera's registers as each profile offers
+// them, not from what the library happens to build.
+TEST_P(CatalogueProfileLab, BuildsExactlyTheAttributesItsRegistersOffer)
+{
+    const Profile& profile = GetParam();
+    Start({profile.name});
+    const char* const* names = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(TcAttrList(opened[0], &names, &count), TcErrNone);
+    std::vector<std::string> listed(names, names + count);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+
+    std::vector<std::string> expectedNames;
+    for (const Expected& e : profile.expected)
+        expectedNames.push_back(e.name);
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(listed, expectedNames);
+
+    for (const Expected& e : profile.expected) {
+        sTcAttrInfo info{};
+        ASSERT_EQ(TcAttrInfo(opened[0], e.name, &info), TcErrNone) << e.name;
+        EXPECT_EQ(info.type, e.type) << e.name;
+        EXPECT_EQ(info.flags, e.flags) << e.name;
+        EXPECT_STREQ(info.category, e.category) << e.name;
+        EXPECT_EQ(Text(info.impact), Text(e.impact)) << e.name;
+    }
+}
+
+// Every readable attribute reads; every writable value takes back what it
+// read and reads it again; every command runs.
+TEST_P(CatalogueProfileLab, EveryAttributeRoundTripsThroughTheExports)
+{
+    Start({GetParam().name});
+    hTcCamera camera = opened[0];
+    const char* const* names = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(TcAttrList(camera, &names, &count), TcErrNone);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = names[i];
+        sTcAttrInfo info{};
+        ASSERT_EQ(TcAttrInfo(camera, name, &info), TcErrNone);
+        bool writes = (info.flags & TcFlagWrite) != 0;
+        switch (info.type) {
+        case TcAttrTypeCommand:
+            EXPECT_EQ(TcCommandRun(camera, name), TcErrNone) << name;
+            break;
+        case TcAttrTypeUint32: {
+            uint32_t value = 0;
+            uint32_t again = 1;
+            ASSERT_EQ(TcAttrUint32Get(camera, name, &value), TcErrNone) << name;
+            if (!writes)
+                break;
+            EXPECT_EQ(TcAttrUint32Set(camera, name, value), TcErrNone) << name;
+            EXPECT_EQ(TcAttrUint32Get(camera, name, &again), TcErrNone) << name;
+            EXPECT_EQ(again, value) << name;
+            break;
+        }
+        case TcAttrTypeFloat32: {
+            float value = 0;
+            float again = 1;
+            ASSERT_EQ(TcAttrFloat32Get(camera, name, &value), TcErrNone) << name;
+            if (!writes)
+                break;
+            EXPECT_EQ(TcAttrFloat32Set(camera, name, value), TcErrNone) << name;
+            EXPECT_EQ(TcAttrFloat32Get(camera, name, &again), TcErrNone) << name;
+            EXPECT_NEAR(again, value, value * 1e-3) << name;
+            break;
+        }
+        case TcAttrTypeEnum:
+        case TcAttrTypeString: {
+            auto get = info.type == TcAttrTypeEnum ? TcAttrEnumGet : TcAttrStringGet;
+            auto set = info.type == TcAttrTypeEnum ? TcAttrEnumSet : TcAttrStringSet;
+            char value[128] = {};
+            char again[128] = {};
+            ASSERT_EQ(get(camera, name, value, sizeof value, nullptr), TcErrNone) << name;
+            if (!writes)
+                break;
+            EXPECT_EQ(set(camera, name, value), TcErrNone) << name;
+            EXPECT_EQ(get(camera, name, again, sizeof again, nullptr), TcErrNone) << name;
+            EXPECT_STREQ(again, value) << name;
+            break;
+        }
+        default:
+            ADD_FAILURE() << name << " has type " << info.type;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CatalogueProfileLab, ::testing::ValuesIn(Profiles()),
+                         [](const ::testing::TestParamInfo<Profile>& param) {
+                             std::string name = param.param.name;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+TEST_F(CatalogueLab, GeometryFollowsTheCameraAndAWidthAboveItsMaximumIsClamped)
+{
+    Start({"mono"});
+    EXPECT_EQ(TcAttrUint32Set(opened[0], "Width", 640), TcErrNone);
+    EXPECT_EQ(RawRegister(0x12124), 640u);
+    uint32_t min = 0;
+    uint32_t max = 0;
+    ASSERT_EQ(TcAttrRangeUint32(opened[0], "Width", &min, &max), TcErrNone);
+    EXPECT_EQ(TcAttrUint32Set(opened[0], "Width", max + 1), TcErrOutOfRange);
+
+    ASSERT_EQ(lab.control("cam1", "reg 0x12124 " + std::to_string(max + 500)), "ok");
+    EXPECT_EQ(Uint("Width"), max);
+    EXPECT_EQ(RawRegister(0x12124), max); // the camera holds the clamp
+}
+
+TEST_F(CatalogueLab, TriggerSourcesAndTheSoftwareTriggerFollowTheRegisters)
+{
+    Start({"trigger-features"});
+    EXPECT_EQ(Enum("AcqStartTriggerMode"), "Disabled");
+    ASSERT_EQ(lab.control("cam1", "reg 0x13410 3"), "ok"); // enable bit clear
+    EXPECT_EQ(Enum("FrameStartTriggerMode"), "FixedRate");
+
+    // Not acquiring, the camera does not take the trigger: the request stays.
+    EXPECT_EQ(TcCommandRun(opened[0], "FrameStartTriggerSoftware"), TcErrNone);
+    EXPECT_EQ(TcCommandRun(opened[0], "FrameStartTriggerSoftware"), TcErrBadSequence);
+}
+
+// A master serves settings from its cache; a monitor, which shares the
+// camera with a master elsewhere, asks the camera every time.
+TEST_F(CatalogueLab, OnlyAMasterServesCachedValues)
+{
+    Start({"mono"});
+    EXPECT_EQ(Uint("AcquisitionFrameCount"), 1u);
+    ASSERT_EQ(lab.control("cam1", "reg 0x13108 7"), "ok");
+    EXPECT_EQ(Uint("AcquisitionFrameCount"), 1u);
+
+    Reopen(TcAccessMonitor);
+    EXPECT_EQ(Uint("AcquisitionFrameCount"), 7u);
+    ASSERT_EQ(lab.control("cam1", "reg 0x13108 9"), "ok");
+    EXPECT_EQ(Uint("AcquisitionFrameCount"), 9u);
+}
+
+TEST_F(CatalogueLab, AnUnpluggedCameraRefusesSettersAndStillAnswersFromItsCache)
+{
+    Start({"mono"});
+    EXPECT_EQ(Uint("AcquisitionFrameCount"), 1u);
+    ASSERT_EQ(lab.control("cam1", "unplug"), "ok");
+    eTcError set = TcErrNone;
+    for (auto until = labsupport::Clock::now() + 20s;
+         (set = TcAttrUint32Set(opened[0], "AcquisitionFrameCount", 2)) != TcErrUnplugged &&
+         labsupport::Clock::now() < until;)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(set, TcErrUnplugged);
+    EXPECT_EQ(Uint("AcquisitionFrameCount"), 1u);
+    eTcError uncached = TcErrNone;
+    Uint("Width", &uncached);
+    EXPECT_EQ(uncached, TcErrUnplugged);
+}
+
+// Many callers on two cameras at once: every answer is one the attribute
+// may give, and the sanitizers see no race.
+TEST_F(CatalogueLab, TenThreadsReadAndWriteTwoCamerasForTwentySeconds)
+{
+    Start({"mono", "bayer"});
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::atomic<long> calls{0};
+    auto work = [&](unsigned seed) {
+        std::minstd_rand random(seed);
+        const char* uints[] = {"Width", "Height", "RegionX", "AcquisitionFrameCount",
+                               "FrameStartTriggerDelay"};
+        while (!stop) {
+            hTcCamera camera = opened[random() % opened.size()];
+            const char* name = uints[random() % std::size(uints)];
+            uint32_t value = 0;
+            eTcError status =
+                random() % 2
+                    ? TcAttrUint32Get(camera, name, &value)
+                    : TcAttrUint32Set(camera, name, static_cast<uint32_t>(random() % 2000));
+            char text[64];
+            eTcError enumStatus = TcAttrEnumGet(camera, "PixelFormat", text, sizeof text, nullptr);
+            if ((status != TcErrNone && status != TcErrOutOfRange) || enumStatus != TcErrNone)
+                ++unexpected;
+            calls += 2;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < 10; ++i)
+        threads.emplace_back(work, i + 1);
+    std::this_thread::sleep_for(20s);
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_GT(calls, 100);
+}
