@@ -1,0 +1,81 @@
+// What every tessra command shares: the library for the length of a
+// command, status texts, finding and opening a camera, usage errors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tessra.h"
+
+namespace cli {
+
+// Initialises the library for the length of a command.
+class Library {
+public:
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    eTcError Status() const { return status; }
+
+private:
+    eTcError status;
+};
+
+// The public status's text, as the library documents it.
+const char* StatusText(eTcError status);
+
+// "tessra: WHAT: TEXT (status N)" on standard error; returns the exit code 1.
+int Fail(const std::string& what, eTcError status);
+
+// "tessra: PROBLEM" and the command's usage on standard error; returns 2.
+int UsageError(const std::string& problem, const char* usage);
+
+void PrintCamera(const sTcCameraInfo& info);
+
+// Parses a whole unsigned 32-bit number, decimal or 0x-hexadecimal.
+bool ParseUint32(const char* text, uint32_t& value);
+
+// An open camera, closed when it goes. CAMERA is a unique id (decimal or
+// 0x-hex), an IPv4 address (opened by address), a serial text or a display
+// name; ids, serials and names wait a few seconds for discovery to see it.
+class OpenCamera {
+public:
+    OpenCamera() = default;
+    ~OpenCamera();
+    OpenCamera(const OpenCamera&) = delete;
+    OpenCamera& operator=(const OpenCamera&) = delete;
+
+    eTcError Open(const std::string& camera, eTcAccess access);
+    hTcCamera Handle() const { return handle; }
+
+private:
+    hTcCamera handle = nullptr;
+};
+
+// The options every camera command takes before its own arguments.
+struct CameraOptions {
+    eTcAccess access = TcAccessMaster;
+};
+
+// Separates the common options, wherever they stand, from the positional
+// arguments; false (with the problem) on an option it does not know.
+bool SplitArguments(int argc, char** argv, CameraOptions& options,
+                    std::vector<std::string>& positional, std::string& problem);
+
+// Runs body(handle) with the library started and CAMERA open, reporting a
+// failure on the way; the camera is closed and the library stopped after.
+template <class Body>
+int WithCamera(const std::string& camera, const CameraOptions& options, Body&& body)
+{
+    Library library;
+    if (library.Status() != TcErrNone)
+        return Fail("initialisation", library.Status());
+    OpenCamera opened;
+    if (eTcError status = opened.Open(camera, options.access); status != TcErrNone)
+        return Fail("opening camera " + camera, status);
+    return body(opened.Handle());
+}
+
+} // namespace cli

@@ -1,0 +1,42 @@
+#include <cstdio>
+
+#include "AttributeValue.h"
+#include "Cli.h"
+#include "Commands.h"
+
+namespace cli {
+
+namespace {
+constexpr const char* kUsage = "tessra get [--monitor] CAMERA NAME...";
+} // namespace
+
+// Prints "NAME = value" for each name; reports each that fails and exits 1
+// when any did.
+int Get(int argc, char** argv)
+{
+    CameraOptions options;
+    std::vector<std::string> positional;
+    std::string problem;
+    if (!SplitArguments(argc, argv, options, positional, problem))
+        return UsageError(problem, kUsage);
+    if (positional.size() < 2)
+        return UsageError("get takes a camera and at least one attribute name", kUsage);
+    return WithCamera(positional[0], options, [&](hTcCamera camera) {
+        int result = 0;
+        for (size_t i = 1; i < positional.size(); ++i) {
+            const char* name = positional[i].c_str();
+            sTcAttrInfo info{};
+            std::string value;
+            eTcError status = TcAttrInfo(camera, name, &info);
+            if (status == TcErrNone)
+                status = ReadValue(camera, name, info, value);
+            if (status == TcErrNone)
+                std::printf("%s = %s\n", name, value.c_str());
+            else
+                result = Fail("get " + positional[i], status);
+        }
+        return result;
+    });
+}
+
+} // namespace cli

@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "Cli.h"
+#include "Commands.h"
+
+namespace cli {
+
+namespace {
+constexpr const char* kUsage = "tessra run [--monitor] CAMERA COMMAND";
+} // namespace
+
+int Run(int argc, char** argv)
+{
+    CameraOptions options;
+    std::vector<std::string> positional;
+    std::string problem;
+    if (!SplitArguments(argc, argv, options, positional, problem))
+        return UsageError(problem, kUsage);
+    if (positional.size() != 2)
+        return UsageError("run takes a camera and one command name", kUsage);
+    return WithCamera(positional[0], options, [&](hTcCamera camera) {
+        if (eTcError status = TcCommandRun(camera, positional[1].c_str()); status != TcErrNone)
+            return Fail("run " + positional[1], status);
+        std::printf("%s done\n", positional[1].c_str());
+        return 0;
+    });
+}
+
+} // namespace cli
