@@ -719,9 +719,10 @@ Geometry CameraModel::geometry() const
     g.offsetX = regs_.get(reg::kRegionX);
     g.offsetY = regs_.get(reg::kRegionY);
     const std::uint32_t bx = regs_.get(reg::kBinningX), by = regs_.get(reg::kBinningY);
-    // The enumerated form holds a bit number (factor 2^n); the plain form factor - 1.
-    g.binX = profile_.binningInquiry != 0 ? 1u << std::min(bx, 5u) : bx + 1;
-    g.binY = profile_.binningInquiry != 0 ? 1u << std::min(by, 5u) : by + 1;
+    // Both forms hold the factor minus one: the enumerated form's bit n is
+    // the factor n + 1 ("4x" is bit 3).
+    g.binX = bx + 1;
+    g.binY = by + 1;
     g.mirrorX = (regs_.get(reg::kMirror) & 1) != 0;
     return g;
 }

@@ -419,6 +419,10 @@ TEST_F(BayerTest, BinningShrinksTheImageLimits)
     EXPECT_EQ(readReg(reg::kFrameBytes, value), 0);
     EXPECT_EQ(value, 680u * 1024u * 3u);
     EXPECT_EQ(model->registers().get(reg::kSensorInfo), (12u << 8) | 1u);
+    ASSERT_EQ(writeReg(reg::kBinningX, 3), 0); // 4x
+    EXPECT_EQ(model->geometry().binX, 4u);
+    EXPECT_EQ(readReg(reg::kMaxWidth, value), 0);
+    EXPECT_EQ(value, 340u);
 }
 
 class LoaderTest : public ModelTest {
