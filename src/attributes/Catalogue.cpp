@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "attributes/catalogue/AcquisitionGroup.h"
+#include "attributes/catalogue/TriggerFeatures.h"
 #include "attributes/gige/DependencyLinks.h"
 
 namespace {
@@ -20,7 +22,13 @@ tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
     return TcLinkGigEDependencies(target.attributes, target.features);
 }
 
-constexpr std::array<tGroupBuilder, 1> kGroups{
+constexpr std::array<tGroupBuilder, 3> kGroups{
+    // information
+    TcBuildAcquisitionGroup,
+    // image format and mode
+    // the features before the trigger features
+    TcBuildTriggerFeatures,
+    // GigE and message channel; statistics
     LinkDependencies,
 };
 
