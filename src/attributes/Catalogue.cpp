@@ -1,7 +1,5 @@
 #include "attributes/Catalogue.h"
 
-#include <array>
-
 #include "attributes/catalogue/AcquisitionGroup.h"
 #include "attributes/catalogue/TriggerFeatures.h"
 #include "attributes/gige/DependencyLinks.h"
@@ -22,7 +20,7 @@ tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
     return TcLinkGigEDependencies(target.attributes, target.features);
 }
 
-constexpr std::array<tGroupBuilder, 3> kGroups{
+constexpr tGroupBuilder kGroups[] = {
     // information
     TcBuildAcquisitionGroup,
     // image format and mode
