@@ -1,9 +1,9 @@
 #include "attributes/Catalogue.h"
 
-#include <array>
-
+#include "attributes/catalogue/AcquisitionGroup.h"
 #include "attributes/catalogue/ImageFormatGroup.h"
 #include "attributes/catalogue/InfoGroup.h"
+#include "attributes/catalogue/TriggerFeatures.h"
 #include "attributes/gige/DependencyLinks.h"
 
 namespace {
@@ -22,10 +22,13 @@ tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
     return TcLinkGigEDependencies(target.attributes, target.features);
 }
 
-constexpr std::array<tGroupBuilder, 3> kGroups{
+constexpr tGroupBuilder kGroups[] = {
     TcBuildInfoGroup,
-    // The acquisition group goes here.
+    TcBuildAcquisitionGroup,
     TcBuildImageFormatGroup,
+    // the features before the trigger features
+    TcBuildTriggerFeatures,
+    // GigE and message channel; statistics
     LinkDependencies,
 };
 

@@ -14,7 +14,8 @@ class FakeRegisters : public pTcRegInterface {
 public:
     std::map<uint32_t, uint32_t> regs;
     std::map<uint32_t, uint8_t> memory;
-    std::set<uint32_t> failing; // addresses whose access fails
+    std::set<uint32_t> failing;       // addresses whose access fails
+    std::set<uint32_t> failingWrites; // addresses that can be read but not written
     tTcStatus failure = tTcStatus::Unplugged;
     int reads = 0;
     int writes = 0;
@@ -23,7 +24,7 @@ public:
     tTcStatus WriteUint32(uint32_t address, uint32_t value) override
     {
         ++writes;
-        if (failing.count(address))
+        if (failing.count(address) || failingWrites.count(address))
             return failure;
         regs[address] = value;
         return tTcStatus::Success;

@@ -74,6 +74,7 @@ tTcStatus pTcGigEAttrGenericEnum::ReadEntry(uint32_t& value)
     uint32_t read = 0;
     if (tTcStatus status = TcReadField(*this, read); status.Failed())
         return status;
+    read = FromRegister(read);
     const char* name = nullptr;
     if (tTcStatus known = entries.NameOf(read, name); known.Failed())
         return known;

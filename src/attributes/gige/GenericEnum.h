@@ -31,6 +31,8 @@ protected:
     // The register's value, from the cache when it may answer; a value that
     // is no entry is OutOfRange and changes nothing.
     virtual tTcStatus ReadEntry(uint32_t& value);
+    // The entry value a register value stands for; most kinds take it as is.
+    virtual uint32_t FromRegister(uint32_t read) const { return read; }
 
     uint32_t cached = 0;
     bool automaticModes = false;
