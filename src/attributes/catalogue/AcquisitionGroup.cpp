@@ -2,8 +2,8 @@
 
 #include "attributes/catalogue/AcquisitionAttributes.h"
 #include "attributes/catalogue/AcquisitionRegisters.h"
+#include "attributes/catalogue/Building.h"
 #include "attributes/catalogue/FrameRate.h"
-#include "attributes/catalogue/GroupBuilding.h"
 #include "attributes/catalogue/SingleTrigger.h"
 
 namespace {

@@ -13,8 +13,3 @@ inline constexpr uint32_t TcRegAcqMode = 0x13104;
 
 inline constexpr uint8_t TcAcqSingleTriggerBit = 1;
 inline constexpr uint8_t TcAcqInvalidBit = 1;
-
-inline constexpr bool TcBitSet(uint32_t value, uint8_t bit)
-{
-    return ((value >> bit) & 1u) != 0;
-}

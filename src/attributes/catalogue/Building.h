@@ -23,7 +23,7 @@ sTcSessionFacts TcSessionFacts(pTcRegInterface& registers);
 // nothing.
 uint32_t TcReadOffered(pTcRegInterface& registers, uint32_t inquiry);
 
-inline bool TcBitSet(uint32_t value, unsigned bit)
+inline constexpr bool TcBitSet(uint32_t value, unsigned bit)
 {
     return ((value >> bit) & 1u) != 0;
 }
@@ -40,4 +40,18 @@ tTcStatus TcBuildInto(cTcAttributeMap& map, const char* name, Arguments&&... arg
     return TcAdoptBuilt(map, name,
                         std::unique_ptr<pTcAttribute>(
                             new (std::nothrow) Kind(std::forward<Arguments>(arguments)...)));
+}
+
+// The same, and added points at the attribute the map now holds.
+template <class Kind, class... Arguments>
+tTcStatus TcBuildHeld(cTcAttributeMap& map, const char* name, pTcAttribute*& added,
+                      Arguments&&... arguments)
+{
+    std::unique_ptr<pTcAttribute> attribute(new (std::nothrow)
+                                                Kind(std::forward<Arguments>(arguments)...));
+    pTcAttribute* held = attribute.get();
+    if (tTcStatus adopted = TcAdoptBuilt(map, name, std::move(attribute)); adopted.Failed())
+        return adopted;
+    added = held;
+    return tTcStatus::Success;
 }

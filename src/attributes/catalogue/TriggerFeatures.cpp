@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "attributes/catalogue/AcquisitionRegisters.h"
-#include "attributes/catalogue/GroupBuilding.h"
+#include "attributes/catalogue/Building.h"
 #include "attributes/catalogue/TriggerAttributes.h"
 
 namespace {
