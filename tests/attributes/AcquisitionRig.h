@@ -11,6 +11,8 @@
 #include "attributes/AttributeMap.h"
 #include "attributes/Catalogue.h"
 #include "attributes/FeatureMap.h"
+#include "attributes/catalogue/AcquisitionGroup.h"
+#include "attributes/catalogue/TriggerFeatures.h"
 
 namespace tctest {
 
@@ -57,8 +59,13 @@ struct AcquisitionRig {
         }
     }
 
-    // The whole catalogue build, as after an open.
-    tTcStatus Build() { return TcBuildGigEGroups(target); }
+    // The acquisition group and the trigger features, as the catalogue
+    // builds them.
+    tTcStatus Build()
+    {
+        tTcStatus acquisition = TcBuildAcquisitionGroup(target);
+        return acquisition.Failed() ? acquisition : TcBuildTriggerFeatures(target);
+    }
 
     tAttributeSet Built() const
     {

@@ -2,6 +2,8 @@
 // driven through the public interface in a network lab.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -96,7 +98,11 @@ TEST_F(ImageGroupsLab, MonoCameraDescribesItself)
     EXPECT_EQ(Number("PartNumber"), 1360u);
     EXPECT_EQ(Text("PartVersion"), "A");
     EXPECT_EQ(Text("PartRevision"), "B");
-    EXPECT_EQ(Number("SerialNumber"), 1u);
+    sTcCameraInfo described{};
+    ASSERT_EQ(TcCameraInfo(id, &described), TcErrNone);
+    const char* serial = std::strrchr(described.SerialString, '-'); // "02-1360A-00001"
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(Number("SerialNumber"), std::strtoul(serial + 1, nullptr, 10));
     EXPECT_EQ(Number("FirmwareVerMajor"), 1u);
     EXPECT_EQ(Number("FirmwareVerBuild"), 42u);
     EXPECT_EQ(Entry("SensorType"), "Mono");
