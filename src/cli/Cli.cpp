@@ -165,4 +165,15 @@ bool SplitArguments(int argc, char** argv, CameraOptions& options,
     return true;
 }
 
+int ParseCameraCommand(int argc, char** argv, const sCommandShape& shape, CameraOptions& options,
+                       std::vector<std::string>& positional)
+{
+    std::string problem;
+    if (!SplitArguments(argc, argv, options, positional, problem))
+        return UsageError(problem, shape.usage);
+    if (positional.size() < shape.least || (shape.most != 0 && positional.size() > shape.most))
+        return UsageError(shape.problem, shape.usage);
+    return 0;
+}
+
 } // namespace cli

@@ -64,6 +64,18 @@ struct CameraOptions {
 bool SplitArguments(int argc, char** argv, CameraOptions& options,
                     std::vector<std::string>& positional, std::string& problem);
 
+// The arguments of a camera command: the common options wherever they
+// stand, then between least and most positional ones (most 0: no limit).
+// Answers 0 to go on, or the exit code of the usage error it reported.
+struct sCommandShape {
+    const char* usage;
+    size_t least;
+    size_t most;
+    const char* problem; // what to say when the count is wrong
+};
+int ParseCameraCommand(int argc, char** argv, const sCommandShape& shape, CameraOptions& options,
+                       std::vector<std::string>& positional);
+
 // Runs body(handle) with the library started and CAMERA open, reporting a
 // failure on the way; the camera is closed and the library stopped after.
 template <class Body>

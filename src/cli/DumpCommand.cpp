@@ -33,11 +33,9 @@ int Dump(int argc, char** argv)
 {
     CameraOptions options;
     std::vector<std::string> positional;
-    std::string problem;
-    if (!SplitArguments(argc, argv, options, positional, problem))
-        return UsageError(problem, kUsage);
-    if (positional.size() != 1)
-        return UsageError("dump takes one camera", kUsage);
+    if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "dump takes one camera"}, options,
+                                       positional))
+        return usage;
     return WithCamera(positional[0], options, [](hTcCamera camera) {
         const char* const* names = nullptr;
         uint32_t count = 0;

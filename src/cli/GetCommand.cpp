@@ -16,11 +16,10 @@ int Get(int argc, char** argv)
 {
     CameraOptions options;
     std::vector<std::string> positional;
-    std::string problem;
-    if (!SplitArguments(argc, argv, options, positional, problem))
-        return UsageError(problem, kUsage);
-    if (positional.size() < 2)
-        return UsageError("get takes a camera and at least one attribute name", kUsage);
+    if (int usage = ParseCameraCommand(
+            argc, argv, {kUsage, 2, 0, "get takes a camera and at least one attribute name"},
+            options, positional))
+        return usage;
     return WithCamera(positional[0], options, [&](hTcCamera camera) {
         int result = 0;
         for (size_t i = 1; i < positional.size(); ++i) {

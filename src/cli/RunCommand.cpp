@@ -13,11 +13,10 @@ int Run(int argc, char** argv)
 {
     CameraOptions options;
     std::vector<std::string> positional;
-    std::string problem;
-    if (!SplitArguments(argc, argv, options, positional, problem))
-        return UsageError(problem, kUsage);
-    if (positional.size() != 2)
-        return UsageError("run takes a camera and one command name", kUsage);
+    if (int usage = ParseCameraCommand(argc, argv,
+                                       {kUsage, 2, 2, "run takes a camera and one command name"},
+                                       options, positional))
+        return usage;
     return WithCamera(positional[0], options, [&](hTcCamera camera) {
         if (eTcError status = TcCommandRun(camera, positional[1].c_str()); status != TcErrNone)
             return Fail("run " + positional[1], status);

@@ -42,11 +42,10 @@ int Set(int argc, char** argv)
 {
     CameraOptions options;
     std::vector<std::string> positional;
-    std::string problem;
-    if (!SplitArguments(argc, argv, options, positional, problem))
-        return UsageError(problem, kUsage);
-    if (positional.size() < 2)
-        return UsageError("set takes a camera and at least one NAME=VALUE", kUsage);
+    if (int usage = ParseCameraCommand(
+            argc, argv, {kUsage, 2, 0, "set takes a camera and at least one NAME=VALUE"}, options,
+            positional))
+        return usage;
     std::vector<tAssignment> assignments;
     for (size_t i = 1; i < positional.size(); ++i) {
         size_t equals = positional[i].find('=');

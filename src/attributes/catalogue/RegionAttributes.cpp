@@ -47,29 +47,20 @@ void cTcGigEAttrRegion::Invalidate()
 
 tTcStatus cTcGigEAttrRegion::GetUint(uint32_t& value)
 {
-    if (!Readable())
-        return tTcStatus::Forbidden;
-    if (limitsStale)
+    if (limitsStale && Readable())
         if (tTcStatus limits = ReadLimits(); limits.Failed())
             return limits;
-    if (ServesCache()) {
-        value = cached;
-        return tTcStatus::Success;
-    }
-    uint32_t read = 0;
-    if (tTcStatus status = TcReadField(*this, read); status.Failed())
-        return status;
-    if (InRange(read)) {
-        value = read;
-        Took(read, true);
-        return tTcStatus::Success;
-    }
-    // The camera holds what the limits no longer allow: it gets the nearer
-    // limit, and so does the caller.
+    return pTcGigEAttrGenericUint::GetUint(value);
+}
+
+// The camera holds what the limits no longer allow: it gets the nearer
+// limit, and so does the caller.
+tTcStatus cTcGigEAttrRegion::TakeOutsider(uint32_t read, uint32_t& value)
+{
     uint32_t pulled = read < minimum ? minimum : maximum;
-    value = pulled;
     if (tTcStatus written = TcWriteField(*this, pulled); written.Failed())
         return written;
+    value = pulled;
     Took(pulled, false);
     return tTcStatus::Success;
 }

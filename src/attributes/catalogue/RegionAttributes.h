@@ -28,6 +28,9 @@ public:
     tTcStatus GetUint(uint32_t& value) override;
     void OnDependencyChanged(uint32_t tag, pTcAttribute& changed) override;
 
+protected:
+    tTcStatus TakeOutsider(uint32_t read, uint32_t& value) override;
+
 private:
     // Marks the limits stale when the read fails.
     tTcStatus ReadLimits();

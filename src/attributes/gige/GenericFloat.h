@@ -1,21 +1,28 @@
 // A float register value (the register's bits taken as IEEE-754) with a
-// range; a value that is not a number is never in range.
+// range.
 #pragma once
 
 #include "attributes/FloatAttribute.h"
-#include "attributes/gige/GigEKind.h"
+#include "attributes/gige/GigENumber.h"
 
-class pTcGigEAttrGenericFloat : public pTcGigEKind<pTcFloatAttribute> {
+class pTcGigEAttrGenericFloat : public pTcGigENumber<float, pTcFloatAttribute> {
 public:
-    pTcGigEAttrGenericFloat(const sTcGigEPlace& place, float min, float max);
+    pTcGigEAttrGenericFloat(const sTcGigEPlace& place, float min, float max)
+        : pTcGigENumber(place, min, max)
+    {
+    }
 
-    tTcStatus SetFloat(float value) override;
-    tTcStatus GetFloat(float& value) override;
-    tTcStatus PeekFloat(float& value) override;
+    tTcStatus SetFloat(float value) override { return SetNumber(value); }
+    tTcStatus GetFloat(float& value) override { return GetNumber(value); }
+    tTcStatus PeekFloat(float& value) override { return PeekNumber(value); }
 
 protected:
-    bool InRange(float value) const { return value >= minimum && value <= maximum; }
-    void Took(float value, bool fromRead);
-
-    float cached = 0;
+    tTcStatus WriteNumber(float value) override
+    {
+        return Registers()->WriteFloat32(Address(), value);
+    }
+    tTcStatus ReadNumber(float& value) override
+    {
+        return Registers()->ReadFloat32(Address(), value);
+    }
 };

@@ -1,22 +1,21 @@
-// An unsigned register value with a range.
+// An unsigned register value (or a field of one) with a range.
 #pragma once
 
 #include "attributes/UintAttribute.h"
-#include "attributes/gige/GigEKind.h"
+#include "attributes/gige/GigENumber.h"
 
-class pTcGigEAttrGenericUint : public pTcGigEKind<pTcUintAttribute> {
+class pTcGigEAttrGenericUint : public pTcGigENumber<uint32_t, pTcUintAttribute> {
 public:
-    pTcGigEAttrGenericUint(const sTcGigEPlace& place, uint32_t min, uint32_t max);
+    pTcGigEAttrGenericUint(const sTcGigEPlace& place, uint32_t min, uint32_t max)
+        : pTcGigENumber(place, min, max)
+    {
+    }
 
-    tTcStatus SetUint(uint32_t value) override;
-    tTcStatus GetUint(uint32_t& value) override;
-    tTcStatus PeekUint(uint32_t& value) override;
+    tTcStatus SetUint(uint32_t value) override { return SetNumber(value); }
+    tTcStatus GetUint(uint32_t& value) override { return GetNumber(value); }
+    tTcStatus PeekUint(uint32_t& value) override { return PeekNumber(value); }
 
 protected:
-    bool InRange(uint32_t value) const { return value >= minimum && value <= maximum; }
-    // Caches (when caching applies) and tells the dependents of a value the
-    // camera holds now.
-    void Took(uint32_t value, bool fromRead);
-
-    uint32_t cached = 0;
+    tTcStatus WriteNumber(uint32_t value) override { return TcWriteField(*this, value); }
+    tTcStatus ReadNumber(uint32_t& value) override { return TcReadField(*this, value); }
 };

@@ -1,0 +1,79 @@
+// The numeric kinds' behaviour, whatever the number: the range test before
+// any traffic, the cache, and who hears of a value. The kind says how its
+// number reaches the register.
+#pragma once
+
+#include "attributes/gige/GigEKind.h"
+
+template <class Value, class Typed>
+class pTcGigENumber : public pTcGigEKind<Typed> {
+protected:
+    pTcGigENumber(const sTcGigEPlace& place, Value min, Value max) : pTcGigEKind<Typed>(place)
+    {
+        this->minimum = min;
+        this->maximum = max;
+    }
+
+    virtual tTcStatus WriteNumber(Value value) = 0;
+    virtual tTcStatus ReadNumber(Value& value) = 0;
+    // A value read that lies outside the range: refused here; a kind may
+    // put the nearer limit in its place instead.
+    virtual tTcStatus TakeOutsider(Value, Value&) { return tTcStatus::OutOfRange; }
+
+    // A value that is not a number is never in range.
+    bool InRange(Value value) const { return value >= this->minimum && value <= this->maximum; }
+
+    tTcStatus SetNumber(Value value)
+    {
+        if (!this->Writable())
+            return tTcStatus::Forbidden;
+        if (!InRange(value))
+            return tTcStatus::OutOfRange;
+        if (tTcStatus written = WriteNumber(value); written.Failed())
+            return written;
+        Took(value, false);
+        return tTcStatus::Success;
+    }
+
+    tTcStatus GetNumber(Value& value)
+    {
+        if (!this->Readable())
+            return tTcStatus::Forbidden;
+        if (this->ServesCache()) {
+            value = cached;
+            return tTcStatus::Success;
+        }
+        Value read{};
+        if (tTcStatus status = ReadNumber(read); status.Failed())
+            return status;
+        if (!InRange(read))
+            return TakeOutsider(read, value);
+        value = read;
+        Took(read, true);
+        return tTcStatus::Success;
+    }
+
+    tTcStatus PeekNumber(Value& value)
+    {
+        if (!this->Readable())
+            return tTcStatus::Forbidden;
+        value = cached;
+        return tTcStatus::Success;
+    }
+
+    // Caches (when caching applies) a value the camera holds now and tells
+    // the dependents: a cached kind of every value that reached the camera,
+    // an uncached one only of a read that differs from what it last kept.
+    void Took(Value value, bool fromRead)
+    {
+        bool tell = !fromRead || this->Caches() || value != cached;
+        if (this->Caches()) {
+            this->cacheValid = true;
+            cached = value;
+        }
+        if (tell)
+            this->NotifyChanged();
+    }
+
+    Value cached{};
+};
