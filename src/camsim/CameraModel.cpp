@@ -90,11 +90,12 @@ void CameraModel::populate()
 
     for (std::uint32_t a = reg::kInfoBlock; a < reg::kInfoBlock + 256; a += 4)
         r.define(a, 0, kRead);
-    r.set(reg::kInfoLayout, 1);
+    r.set(reg::kInfoLayout, p.infoLayout);
     r.set(reg::kInfoUniqueId, mac.low() & 0xFFFFFF);
     r.set(reg::kInfoSerialPrefix, 2);
-    r.set(reg::kInfoPartNumber, p.partNumber);
-    r.set(reg::kInfoPartVersion, 'A');
+    // Layout 1 keeps the part number at 0xF010, older ones further down.
+    r.set(p.infoLayout == 1 ? reg::kInfoPartNumber : reg::kInfoPartNumberOld, p.partNumber);
+    r.set(p.infoLayout == 1 ? reg::kInfoPartVersion : reg::kInfoPartVersionOld, 'A');
     r.set(reg::kInfoPartRevision, 'B');
     r.set(reg::kInfoSerialNumber, identity_.serialNumber);
     r.define(reg::kFirmwareMajor, 1, kRead);
@@ -133,9 +134,11 @@ void CameraModel::populate()
 
     r.define(reg::kAcqInquiry, p.acqInquiry, kRead);
     r.define(reg::kAcqInvalid, 0, kRead);
-    r.define(reg::kAcqCommand, 0);
-    r.define(reg::kAcqCommandInquiry, 0x7, kRead); // start, stop, abort
-    r.define(reg::kAcqModeInquiry, 0xE, kRead);    // continuous, single, multi
+    if (p.commandRegister) {
+        r.define(reg::kAcqCommand, 0);
+        r.define(reg::kAcqCommandInquiry, 0x7, kRead); // start, stop, abort
+    }
+    r.define(reg::kAcqModeInquiry, 0xE, kRead); // continuous, single, multi
     r.define(reg::kAcqMode, 1);
     r.define(reg::kAcqFrameCount, 1);
     r.define(reg::kRecorderPreEvent, 0);
@@ -587,9 +590,7 @@ std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value
     case reg::kAcqCommand:
         return writeAcquisition(value);
     case reg::kAcqMode:
-        if (value > 31 || ((regs_.get(reg::kAcqModeInquiry) >> value) & 1) == 0)
-            return gvcp::kInvalidParameter;
-        break;
+        return writeModeRegister(value);
     case reg::kPeriod:
         if (value < regs_.get(reg::kPeriodMin) || value > regs_.get(reg::kPeriodMax))
             return gvcp::kInvalidParameter;
@@ -657,21 +658,43 @@ std::uint16_t CameraModel::writeGeometry(std::uint32_t address, std::uint32_t va
 std::uint16_t CameraModel::writeAcquisition(std::uint32_t value)
 {
     if (value == 1) {
-        const std::uint32_t mode = regs_.get(reg::kAcqMode);
-        framesLeft_ = mode == 2   ? 1
-                      : mode == 3 ? std::max<std::uint32_t>(1, regs_.get(reg::kAcqFrameCount))
-                                  : 0;
-        if (!acquiring_) {
-            acquiring_ = true;
-            if (hooks_ != nullptr)
-                hooks_->onAcquisition(true);
-        }
+        startAcquisition();
     } else if (value == 0 || value == 2) {
         stopAcquisition();
     } else {
         return gvcp::kInvalidParameter;
     }
     regs_.set(reg::kAcqCommand, value);
+    return gvcp::kSuccess;
+}
+
+void CameraModel::startAcquisition()
+{
+    const std::uint32_t mode = regs_.get(reg::kAcqMode);
+    framesLeft_ = mode == 2   ? 1
+                  : mode == 3 ? std::max<std::uint32_t>(1, regs_.get(reg::kAcqFrameCount))
+                              : 0;
+    if (!acquiring_) {
+        acquiring_ = true;
+        if (hooks_ != nullptr)
+            hooks_->onAcquisition(true);
+    }
+}
+
+// Without a command register the mode register starts and stops: 0 stops,
+// an offered mode starts acquiring in it.
+std::uint16_t CameraModel::writeModeRegister(std::uint32_t value)
+{
+    if (value == 0 && !profile_.commandRegister) {
+        regs_.set(reg::kAcqMode, 0);
+        stopAcquisition();
+        return gvcp::kSuccess;
+    }
+    if (value > 31 || ((regs_.get(reg::kAcqModeInquiry) >> value) & 1) == 0)
+        return gvcp::kInvalidParameter;
+    regs_.set(reg::kAcqMode, value);
+    if (!profile_.commandRegister)
+        startAcquisition();
     return gvcp::kSuccess;
 }
 

@@ -134,7 +134,9 @@ private:
     std::uint16_t writeAcquisition(std::uint32_t value);
     void updateLimits();
     void updateFrameBytes();
+    void startAcquisition();
     void stopAcquisition();
+    std::uint16_t writeModeRegister(std::uint32_t value);
     void reply(const CommandView& cmd, const Peer& from, std::uint16_t status, std::uint16_t answer,
                const std::uint8_t* payload, std::size_t length, std::vector<Datagram>& out) const;
     void populate();

@@ -60,6 +60,27 @@ Profile events()
     return p;
 }
 
+// An older colour camera: the part number in the older layout, no command
+// register (the mode register starts and stops), a 10-bit sensor that
+// offers its Bayer pattern in two orders, and no trigger at all.
+Profile legacy()
+{
+    Profile p;
+    p.name = "legacy";
+    p.model = "TS-1200C-L GigE legacy";
+    p.partNumber = 1200;
+    p.sensorWidth = 1280;
+    p.sensorHeight = 960;
+    p.bitDepth = 10;
+    p.sensorType = 1;
+    // Mono8, Mono16, Bayer8 in two orders, Bayer16.
+    p.pixelInquiryA = (1u << 1) | (1u << 3) | (1u << 8) | (1u << 9) | (1u << 12);
+    p.pixelFormat = 0x01080008;
+    p.infoLayout = 0;
+    p.commandRegister = false;
+    return p;
+}
+
 Profile loader()
 {
     Profile p = mono();
@@ -72,7 +93,8 @@ Profile loader()
 
 bool findProfile(const std::string& name, Profile& out)
 {
-    for (Profile p : {mono(), bayer(), triggerFeatures(), singleTrigger(), events(), loader()}) {
+    for (Profile p :
+         {mono(), bayer(), triggerFeatures(), singleTrigger(), events(), loader(), legacy()}) {
         if (p.name == name) {
             out = p;
             return true;
@@ -83,7 +105,7 @@ bool findProfile(const std::string& name, Profile& out)
 
 std::vector<std::string> profileNames()
 {
-    return {"mono", "bayer", "trigger-features", "single-trigger", "events", "loader"};
+    return {"mono", "bayer", "trigger-features", "single-trigger", "events", "loader", "legacy"};
 }
 
 } // namespace camsim

@@ -31,6 +31,8 @@ struct Profile {
     std::uint32_t heartbeatTimeout = 3000;
     std::uint32_t periodUs = 33'333; // 30 frames per second
     bool loader = false;
+    std::uint32_t infoLayout = 1; // where the part number lives
+    bool commandRegister = true;  // without it the mode register starts and stops
 };
 
 // Event ids the camera sends, by bit of the events-enable register.
@@ -42,7 +44,8 @@ enum EventBit : unsigned {
     kEventFrameTrigger = 3
 };
 
-// "mono", "bayer", "trigger-features", "single-trigger", "events", "loader".
+// "mono", "bayer", "trigger-features", "single-trigger", "events", "loader",
+// "legacy".
 bool findProfile(const std::string& name, Profile& out);
 std::vector<std::string> profileNames();
 

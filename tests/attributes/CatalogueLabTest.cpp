@@ -89,6 +89,15 @@ const tSet kAcquisition = {
     {"FrameRate", F, 3, "/Acquisition/Trigger", "/Controls/Exposure"},
 };
 
+// Without the acquisition command register the start and stop commands go
+// to the mode register, and there is no abort.
+const tSet kAcquisitionWithoutCommandRegister = {
+    {"AcquisitionMode", E, 3, "/Acquisition"},
+    {"AcquisitionStart", C, 2, "/Acquisition"},
+    {"AcquisitionStop", C, 2, "/Acquisition"},
+    {"FrameRate", F, 3, "/Acquisition/Trigger", "/Controls/Exposure"},
+};
+
 const tSet kSingleTrigger = {
     {"TriggerMode", E, 3, "/Acquisition/Trigger"},
     {"SoftwareTrigger", C, 2, "/Acquisition/Trigger"},
@@ -144,6 +153,8 @@ std::vector<Profile> Profiles()
                Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
                Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
                Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false)})},
+        {"legacy",
+         Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister, kFrameCount})},
     };
 }
 
@@ -341,6 +352,26 @@ TEST_F(CatalogueLab, TriggerSourcesAndTheSoftwareTriggerFollowTheRegisters)
     // Not acquiring, the camera does not take the trigger: the request stays.
     EXPECT_EQ(TcCommandRun(opened[0], "FrameStartTriggerSoftware"), TcErrNone);
     EXPECT_EQ(TcCommandRun(opened[0], "FrameStartTriggerSoftware"), TcErrBadSequence);
+}
+
+TEST_F(CatalogueLab, AnOlderCameraIsReadThroughItsOlderRegisters)
+{
+    Start({"legacy"});
+    EXPECT_EQ(Uint("PartNumber"), 1200u); // the older layout's register
+    char formats[256] = {};
+    ASSERT_EQ(TcAttrRangeEnum(opened[0], "PixelFormat", formats, sizeof formats, nullptr),
+              TcErrNone);
+    EXPECT_STREQ(formats, "Mono8,Mono16,Bayer8,Bayer8,Bayer16");
+    ASSERT_EQ(TcAttrEnumSet(opened[0], "PixelFormat", "Mono16"), TcErrNone);
+    EXPECT_EQ(Uint("PixelFormat"), 0x01100003u); // 10 bits deep
+    ASSERT_EQ(TcAttrUint32Set(opened[0], "PixelFormat", 0x01080009), TcErrNone);
+    EXPECT_EQ(Enum("PixelFormat"), "Bayer8"); // the second order
+
+    // The mode register starts and stops.
+    ASSERT_EQ(TcCommandRun(opened[0], "AcquisitionStart"), TcErrNone);
+    EXPECT_EQ(RawRegister(0x13104), 1u);
+    ASSERT_EQ(TcCommandRun(opened[0], "AcquisitionStop"), TcErrNone);
+    EXPECT_EQ(RawRegister(0x13104), 0u);
 }
 
 // A master serves settings from its cache; a monitor, which shares the
