@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "core/Spin.h"
+
 void cTcEvent::Set(uint32_t newValue)
 {
     // Notified under the lock: a waiter that wakes may destroy the event at
@@ -9,13 +11,15 @@ void cTcEvent::Set(uint32_t newValue)
     cTcGuard guard(mutex);
     value = newValue;
     signalled = true;
-    changed.notify_all();
+    seen.store(true, std::memory_order_release);
+    changed.notify_all(); // no system call when every waiter is still spinning
 }
 
 void cTcEvent::Reset()
 {
     cTcGuard guard(mutex);
     signalled = false;
+    seen.store(false, std::memory_order_relaxed);
 }
 
 uint32_t cTcEvent::Value() const
@@ -37,4 +41,26 @@ tTcStatus cTcEvent::Wait(uint32_t timeout, uint32_t* valueOut)
     if (valueOut)
         *valueOut = value;
     return tTcStatus::Success;
+}
+
+bool cTcEvent::WaitSpinning(std::chrono::nanoseconds spin, uint32_t* valueOut)
+{
+    bool caught = false;
+    if (spin.count() > 0) {
+        auto until = std::chrono::steady_clock::now() + spin;
+        // The clock is read every few dozen rounds only.
+        for (unsigned round = 1;; ++round) {
+            if (seen.load(std::memory_order_acquire)) {
+                caught = true;
+                break;
+            }
+            if (round % 32 == 0 && std::chrono::steady_clock::now() >= until)
+                break;
+            TcCpuRelax();
+        }
+    }
+    // Also when the spin saw it: taking the mutex waits until Set has let go
+    // of the event, which its caller may then destroy.
+    Wait(0, valueOut).Ignore();
+    return caught;
 }

@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include "core/Bytes.h"
+#include "core/Spin.h"
 #include "core/Trace.h"
 
 namespace {
@@ -16,6 +17,19 @@ const uint8_t kNoAdapter[kTcMacSize] = {};
 bool IsZeroMac(const uint8_t* mac)
 {
     return !mac || std::memcmp(mac, kNoAdapter, kTcMacSize) == 0;
+}
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// An average over the last eight or so samples; 0 means none yet.
+int64_t Averaged(int64_t average, int64_t sample)
+{
+    return average == 0 ? sample : average + (sample - average) / 8;
 }
 
 } // namespace
@@ -73,9 +87,14 @@ tTcStatus cTcGigEController::Enqueue(cTcHeldCommand command)
             return tTcStatus::Cancelled;
         if (tTcStatus result = queue.Push(std::move(command)); result.Failed())
             return result;
+        arrivals.fetch_add(1, std::memory_order_relaxed);
     }
-    // A live eventfd always takes a firing; one at its limit is still set.
-    commandSignal.Fire().Ignore();
+    // A controller that still watches looks at the queue under the lock
+    // after it stops watching, so it sees this command; otherwise it is
+    // woken. A live eventfd always takes a firing; one at its limit is
+    // still set.
+    if (!watching.load())
+        commandSignal.Fire().Ignore();
     return tTcStatus::Success;
 }
 
@@ -84,12 +103,58 @@ tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
 {
     cTcEvent done;
     command.done = &done;
+    const auto queued = std::chrono::steady_clock::now();
     if (tTcStatus result = Enqueue(cTcHeldCommand::Borrowed(command)); result.Failed())
         return result;
-    done.Wait(0).Ignore(); // without a limit it only returns once set
+    NoteGap();
+    // One caller at a time watches, and only from another core than the
+    // controller's: others sleep at once rather than take the core the
+    // controller and the device need.
+    const int cpu = sched_getcpu();
+    callerCpu.store(cpu, std::memory_order_relaxed);
+    const bool watches =
+        cpu != controllerCpu.load(std::memory_order_relaxed) && !callerWatching.exchange(true);
+    done.WaitSpinning(watches ? SpinAllowance() : std::chrono::nanoseconds::zero());
+    if (watches)
+        callerWatching.store(false);
+    NoteRoundTrip(std::chrono::steady_clock::now() - queued);
     if (command.internalResult.Failed())
         return command.internalResult;
     return gvcp::StatusToInternal(command.status);
+}
+
+// A device that answers within a spin's time spares its caller a sleep and
+// the controller a wake-up call; a slower one is waited for asleep at once.
+std::chrono::nanoseconds cTcGigEController::SpinAllowance() const
+{
+    const std::chrono::nanoseconds typical(typicalRoundTrip.load(std::memory_order_relaxed));
+    if (typical.count() == 0)
+        return kMaxSpin;
+    if (typical > kMaxSpin)
+        return std::chrono::nanoseconds::zero();
+    return std::min<std::chrono::nanoseconds>(2 * typical, kMaxSpin);
+}
+
+// An average over the last eight or so waits. A wait through resends counts
+// as merely slow, so the spin returns soon after the device recovers.
+// Concurrent callers may lose each other's updates: it is only an estimate.
+void cTcGigEController::NoteRoundTrip(std::chrono::nanoseconds took)
+{
+    const int64_t limit = 4 * std::chrono::nanoseconds(kMaxSpin).count();
+    const int64_t sample = std::min<int64_t>(took.count(), limit);
+    typicalRoundTrip.store(Averaged(typicalRoundTrip.load(std::memory_order_relaxed), sample),
+                           std::memory_order_relaxed);
+}
+
+void cTcGigEController::NoteGap()
+{
+    const int64_t answered = answeredAt.load(std::memory_order_relaxed);
+    if (answered == 0)
+        return;
+    const int64_t limit = 4 * std::chrono::nanoseconds(kMaxIdleSpin).count();
+    const int64_t gap = std::min(SteadyNanoseconds() - answered, limit);
+    typicalGap.store(Averaged(typicalGap.load(std::memory_order_relaxed), gap),
+                     std::memory_order_relaxed);
 }
 
 // Nobody waits: the controller owns the record from here on.
@@ -343,6 +408,7 @@ tTcStatus cTcGigEController::OnStart()
 tTcStatus cTcGigEController::OnStop(tTcStatus code)
 {
     resendTimer.Disarm();
+    resendArmed = false;
     heartbeatTimer.Disarm();
     for (pTcSignaler* signaler :
          std::initializer_list<pTcSignaler*>{&resendTimer, &heartbeatTimer, &commandSignal, &port})
@@ -369,12 +435,10 @@ void cTcGigEController::OnSignal(int32_t id)
 
 void cTcGigEController::OnTimer(int32_t id)
 {
-    if (!running)
-        return;
     if (id == ResendTimerId)
-        OnResendTick();
-    else if (id == HeartbeatTimerId)
-        OnHeartbeatTick();
+        OnResendTimer();
+    else if (id == HeartbeatTimerId && running)
+        OnHeartbeatTimer();
 }
 
 void cTcGigEController::OnPort(int32_t)
@@ -517,15 +581,11 @@ void cTcGigEController::SendCurrent()
         ServeNext();
         return;
     }
-    {
-        cTcLockGuard guard(lock);
-        if (heartbeatTimer.IsArmed())
-            heartbeatTimer.Arm(heartbeatPeriod).Ignore(); // traffic postpones the heartbeat
-    }
+    lastTraffic = tClock::now(); // traffic postpones the heartbeat
     attempts = 0;
     pendingAcks = 0;
     pendingWait = false;
-    resendTimer.Arm(kResendTimeout).Ignore();
+    ScheduleResend(kResendTimeout);
     awaitingAnswer = true;
 }
 
@@ -547,10 +607,49 @@ void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size, const s
     if (header.status == gvcp::kStatusSuccess && !TakeAnswer(*current, header, payload))
         return; // not ours after all: keep waiting
     requestId = gvcp::NextRequestId(requestId);
-    resendTimer.Disarm();
-    awaitingAnswer = false;
+    awaitingAnswer = false; // the resend timer stops when it next fires
+    const bool callerWaits = current->done != nullptr;
+    if (callerWaits) {
+        answeredAt.store(SteadyNanoseconds(), std::memory_order_relaxed);
+        controllerCpu.store(sched_getcpu(), std::memory_order_relaxed);
+    }
     Complete(header.status, true);
     ServeNext();
+    if (callerWaits && !current && AwaitNextCommand())
+        ServeNext();
+}
+
+std::chrono::nanoseconds cTcGigEController::IdleSpinAllowance() const
+{
+    const std::chrono::nanoseconds typical(typicalGap.load(std::memory_order_relaxed));
+    if (typical.count() == 0)
+        return kMaxIdleSpin;
+    if (typical > kMaxIdleSpin)
+        return std::chrono::nanoseconds::zero();
+    return std::min<std::chrono::nanoseconds>(2 * typical, kMaxIdleSpin);
+}
+
+// A caller that goes on with its next command after an answer queues it
+// within microseconds. Watched for that long, the command is taken without
+// the caller firing the signal and without this thread sleeping and waking.
+// Whether one came is decided under the lock, after the watch ends.
+bool cTcGigEController::AwaitNextCommand()
+{
+    const std::chrono::nanoseconds spin = IdleSpinAllowance();
+    // On the caller's own core the watch would only keep the caller away.
+    if (spin.count() == 0 || sched_getcpu() == callerCpu.load(std::memory_order_relaxed))
+        return false;
+    const uint64_t before = arrivals.load(std::memory_order_relaxed);
+    watching.store(true);
+    const auto until = std::chrono::steady_clock::now() + spin;
+    for (unsigned round = 1; arrivals.load(std::memory_order_relaxed) == before; ++round) {
+        if (round % 32 == 0 && std::chrono::steady_clock::now() >= until)
+            break;
+        TcCpuRelax();
+    }
+    watching.store(false);
+    cTcLockGuard guard(lock);
+    return !queue.Empty();
 }
 
 // The device asks for more time for the current command: the announced
@@ -570,7 +669,7 @@ void cTcGigEController::OnPendingAck(const gvcp::AckHeader& header, const uint8_
     Trace("(0x%x) PENDING_ACK: waiting %u ms (announced %u)", device.low, wait, announced);
     attempts = 0;
     pendingWait = true;
-    resendTimer.Arm(wait).Ignore(); // clamped above, never 0
+    ScheduleResend(wait); // clamped above, never 0
 }
 
 namespace {
@@ -651,6 +750,44 @@ bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeade
     return true;
 }
 
+namespace {
+
+// Whole milliseconds, rounded up: a timer must not fire before its time.
+uint32_t CeilMilliseconds(std::chrono::steady_clock::duration left)
+{
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<uint32_t>(std::max<decltype(ms)>(ms, 1));
+}
+
+} // namespace
+
+// The command in flight is resent this many ms from now. A timer that will
+// fire sooner is left alone and re-armed for the rest when it fires.
+void cTcGigEController::ScheduleResend(uint32_t milliseconds)
+{
+    resendDue = tClock::now() + std::chrono::milliseconds(milliseconds);
+    if (resendArmed && resendFires <= resendDue)
+        return;
+    resendArmed = resendTimer.Arm(milliseconds).Ok();
+    resendFires = resendDue;
+}
+
+void cTcGigEController::OnResendTimer()
+{
+    resendArmed = false; // every path below re-arms or stops it
+    if (!running || !current || !awaitingAnswer) {
+        resendTimer.Disarm();
+        return;
+    }
+    tClock::time_point now = tClock::now();
+    if (now < resendDue) {
+        resendArmed = resendTimer.Arm(CeilMilliseconds(resendDue - now)).Ok();
+        resendFires = resendDue;
+        return;
+    }
+    OnResendTick();
+}
+
 void cTcGigEController::OnResendTick()
 {
     if (!current || !awaitingAnswer)
@@ -664,8 +801,7 @@ void cTcGigEController::OnResendTick()
         Trace("(0x%x) max retries reached", device.low);
         requestId = gvcp::NextRequestId(requestId);
         burst = 0;
-        resendTimer.Disarm();
-        awaitingAnswer = false;
+        awaitingAnswer = false; // the resend timer stops when it next fires
         Complete(gvcp::kStatusNoMessage, true);
         ServeNext();
         return;
@@ -677,10 +813,29 @@ void cTcGigEController::OnResendTick()
     else
         Trace("(0x%x) resending (%u|%0.3f) [%d,%u:0x%x]", device.low, attempts, 0.0,
               current->isHeartbeat ? 1 : 0, static_cast<unsigned>(current->kind), current->command);
-    resendTimer.Arm(kResendTimeout).Ignore();
+    ScheduleResend(kResendTimeout);
     Transmit();
+    lastTraffic = tClock::now();
+}
+
+// Traffic since the timer was armed postpones the heartbeat to a full
+// period after it; a tick re-arms the full period for the next one.
+void cTcGigEController::OnHeartbeatTimer()
+{
+    tClock::duration quiet = tClock::now() - lastTraffic;
+    {
+        cTcLockGuard guard(lock);
+        if (heartbeatPeriod == 0)
+            return; // stopped after this firing
+        std::chrono::milliseconds period(heartbeatPeriod);
+        if (quiet < period) {
+            heartbeatTimer.Arm(CeilMilliseconds(period - quiet)).Ignore();
+            return;
+        }
+    }
+    OnHeartbeatTick();
     cTcLockGuard guard(lock);
-    if (heartbeatTimer.IsArmed())
+    if (heartbeatTimer.IsArmed() && heartbeatPeriod != 0)
         heartbeatTimer.Arm(heartbeatPeriod).Ignore();
 }
 
