@@ -7,7 +7,6 @@
 #include <sched.h>
 
 #include "core/Bytes.h"
-#include "core/Spin.h"
 #include "core/Trace.h"
 
 namespace {
@@ -17,19 +16,6 @@ const uint8_t kNoAdapter[kTcMacSize] = {};
 bool IsZeroMac(const uint8_t* mac)
 {
     return !mac || std::memcmp(mac, kNoAdapter, kTcMacSize) == 0;
-}
-
-int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// An average over the last eight or so samples; 0 means none yet.
-int64_t Averaged(int64_t average, int64_t sample)
-{
-    return average == 0 ? sample : average + (sample - average) / 8;
 }
 
 } // namespace
@@ -87,18 +73,15 @@ tTcStatus cTcGigEController::Enqueue(cTcHeldCommand command)
             return tTcStatus::Cancelled;
         if (tTcStatus result = queue.Push(std::move(command)); result.Failed())
             return result;
-        arrivals.fetch_add(1, std::memory_order_relaxed);
     }
-    // A controller that still watches looks at the queue under the lock
-    // after it stops watching, so it sees this command; otherwise it is
-    // woken. A live eventfd always takes a firing; one at its limit is
-    // still set.
-    if (!watching.load())
+    // A controller watching for the command finds it without the signal.
+    // A live eventfd always takes a firing; one at its limit is still set.
+    if (handOff.Queued())
         commandSignal.Fire().Ignore();
     return tTcStatus::Success;
 }
 
-// The caller keeps the record on its stack and sleeps until it is answered.
+// The caller keeps the record on its stack and waits until it is answered.
 tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
 {
     cTcEvent done;
@@ -106,55 +89,12 @@ tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
     const auto queued = std::chrono::steady_clock::now();
     if (tTcStatus result = Enqueue(cTcHeldCommand::Borrowed(command)); result.Failed())
         return result;
-    NoteGap();
-    // One caller at a time watches, and only from another core than the
-    // controller's: others sleep at once rather than take the core the
-    // controller and the device need.
-    const int cpu = sched_getcpu();
-    callerCpu.store(cpu, std::memory_order_relaxed);
-    const bool watches =
-        cpu != controllerCpu.load(std::memory_order_relaxed) && !callerWatching.exchange(true);
-    done.WaitSpinning(watches ? SpinAllowance() : std::chrono::nanoseconds::zero());
-    if (watches)
-        callerWatching.store(false);
-    NoteRoundTrip(std::chrono::steady_clock::now() - queued);
+    const std::chrono::nanoseconds watch = handOff.BeginWait();
+    done.WaitSpinning(watch);
+    handOff.EndWait(watch, std::chrono::steady_clock::now() - queued);
     if (command.internalResult.Failed())
         return command.internalResult;
     return gvcp::StatusToInternal(command.status);
-}
-
-// A device that answers within a spin's time spares its caller a sleep and
-// the controller a wake-up call; a slower one is waited for asleep at once.
-std::chrono::nanoseconds cTcGigEController::SpinAllowance() const
-{
-    const std::chrono::nanoseconds typical(typicalRoundTrip.load(std::memory_order_relaxed));
-    if (typical.count() == 0)
-        return kMaxSpin;
-    if (typical > kMaxSpin)
-        return std::chrono::nanoseconds::zero();
-    return std::min<std::chrono::nanoseconds>(2 * typical, kMaxSpin);
-}
-
-// An average over the last eight or so waits. A wait through resends counts
-// as merely slow, so the spin returns soon after the device recovers.
-// Concurrent callers may lose each other's updates: it is only an estimate.
-void cTcGigEController::NoteRoundTrip(std::chrono::nanoseconds took)
-{
-    const int64_t limit = 4 * std::chrono::nanoseconds(kMaxSpin).count();
-    const int64_t sample = std::min<int64_t>(took.count(), limit);
-    typicalRoundTrip.store(Averaged(typicalRoundTrip.load(std::memory_order_relaxed), sample),
-                           std::memory_order_relaxed);
-}
-
-void cTcGigEController::NoteGap()
-{
-    const int64_t answered = answeredAt.load(std::memory_order_relaxed);
-    if (answered == 0)
-        return;
-    const int64_t limit = 4 * std::chrono::nanoseconds(kMaxIdleSpin).count();
-    const int64_t gap = std::min(SteadyNanoseconds() - answered, limit);
-    typicalGap.store(Averaged(typicalGap.load(std::memory_order_relaxed), gap),
-                     std::memory_order_relaxed);
 }
 
 // Nobody waits: the controller owns the record from here on.
@@ -609,45 +549,19 @@ void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size, const s
     requestId = gvcp::NextRequestId(requestId);
     awaitingAnswer = false; // the resend timer stops when it next fires
     const bool callerWaits = current->done != nullptr;
-    if (callerWaits) {
-        answeredAt.store(SteadyNanoseconds(), std::memory_order_relaxed);
-        controllerCpu.store(sched_getcpu(), std::memory_order_relaxed);
-    }
+    if (callerWaits)
+        handOff.Answered();
     Complete(header.status, true);
     ServeNext();
     if (callerWaits && !current && AwaitNextCommand())
         ServeNext();
 }
 
-std::chrono::nanoseconds cTcGigEController::IdleSpinAllowance() const
-{
-    const std::chrono::nanoseconds typical(typicalGap.load(std::memory_order_relaxed));
-    if (typical.count() == 0)
-        return kMaxIdleSpin;
-    if (typical > kMaxIdleSpin)
-        return std::chrono::nanoseconds::zero();
-    return std::min<std::chrono::nanoseconds>(2 * typical, kMaxIdleSpin);
-}
-
-// A caller that goes on with its next command after an answer queues it
-// within microseconds. Watched for that long, the command is taken without
-// the caller firing the signal and without this thread sleeping and waking.
-// Whether one came is decided under the lock, after the watch ends.
+// The caller just answered may be back with its next command within
+// microseconds: watched for, it is taken without a signal or a sleep.
 bool cTcGigEController::AwaitNextCommand()
 {
-    const std::chrono::nanoseconds spin = IdleSpinAllowance();
-    // On the caller's own core the watch would only keep the caller away.
-    if (spin.count() == 0 || sched_getcpu() == callerCpu.load(std::memory_order_relaxed))
-        return false;
-    const uint64_t before = arrivals.load(std::memory_order_relaxed);
-    watching.store(true);
-    const auto until = std::chrono::steady_clock::now() + spin;
-    for (unsigned round = 1; arrivals.load(std::memory_order_relaxed) == before; ++round) {
-        if (round % 32 == 0 && std::chrono::steady_clock::now() >= until)
-            break;
-        TcCpuRelax();
-    }
-    watching.store(false);
+    handOff.WatchForNext();
     cTcLockGuard guard(lock);
     return !queue.Empty();
 }

@@ -6,11 +6,8 @@
 // unanswered or the device no longer shows our control privilege.
 //
 // Callers on any thread hand it commands and wait until the device has
-// answered: asleep, or, while the device answers within microseconds,
-// watching the command's event for a moment first; after an answer the
-// controller likewise watches for that caller's next command before it
-// sleeps (kMaxSpin, kMaxIdleSpin). Only the controller's thread sends on and
-// receives from the port.
+// answered, without needless sleeps where it answers fast (HandOff.h). Only
+// the controller's thread sends on and receives from the port.
 //
 // Which datagram answers the current command: one whose header parses, whose
 // acknowledge id is the request's and whose answer code is the command's,
@@ -38,6 +35,7 @@
 #include "core/Timer.h"
 #include "gige/control/Command.h"
 #include "gige/control/GvcpFormat.h"
+#include "gige/control/HandOff.h"
 
 // A device's GVCP port at an address (host order).
 sockaddr_in TcGvcpEndpoint(uint32_t address);
@@ -122,14 +120,6 @@ public:
     // minute at most); later ones are ignored and the normal rules apply.
     static constexpr uint32_t kMaxPendingAckWait = 10000;
     static constexpr uint32_t kMaxPendingAcks = 6;
-    // A caller watches for its answer this long at most before it sleeps:
-    // twice the device's typical round trip, and not at all for a device
-    // slower than this.
-    static constexpr std::chrono::microseconds kMaxSpin{200};
-    // After an answer the controller watches for its caller's next command
-    // this long at most: twice the callers' typical gap between an answer
-    // and their next command, and not at all when that is longer.
-    static constexpr std::chrono::microseconds kMaxIdleSpin{50};
 
 protected:
     tTcStatus OnStart() override;
@@ -147,10 +137,6 @@ private:
     };
 
     tTcStatus Enqueue(cTcHeldCommand command);
-    std::chrono::nanoseconds SpinAllowance() const;
-    void NoteRoundTrip(std::chrono::nanoseconds took);
-    void NoteGap();
-    std::chrono::nanoseconds IdleSpinAllowance() const;
     bool AwaitNextCommand();
     tTcStatus Submit(sTcGigECommand& command);
     tTcStatus SubmitUnwaited(std::unique_ptr<sTcGigECommand> command);
@@ -222,22 +208,7 @@ private:
     bool resendArmed = false;
     tClock::time_point lastTraffic; // postpones the heartbeat
 
-    // Callers' average wait for an answer, in ns; 0 until the first.
-    std::atomic<int64_t> typicalRoundTrip{0};
-    std::atomic<bool> callerWatching{false};
-    // Where the last caller and the controller ran: watching is pointless
-    // on the core the other side needs.
-    std::atomic<int> callerCpu{-1};
-    std::atomic<int> controllerCpu{-1};
-    // When the last answer was taken, and the callers' average gap from an
-    // answer to their next command, in steady-clock ns; 0 until known.
-    std::atomic<int64_t> answeredAt{0};
-    std::atomic<int64_t> typicalGap{0};
-    // The controller looks at the queue again before it sleeps: a command
-    // queued meanwhile needs no signal. arrivals counts queued commands and
-    // only tells the watching controller to look.
-    std::atomic<bool> watching{false};
-    std::atomic<uint64_t> arrivals{0};
+    cTcHandOff handOff;
 
     std::atomic<bool> awaitingAnswer{false};
     std::atomic<bool> running{true};
