@@ -1,6 +1,7 @@
 #include "core/Event.h"
 
 #include <chrono>
+#include <sched.h>
 
 #include "core/Spin.h"
 
@@ -48,14 +49,19 @@ bool cTcEvent::WaitSpinning(std::chrono::nanoseconds spin, uint32_t* valueOut)
     bool caught = false;
     if (spin.count() > 0) {
         auto until = std::chrono::steady_clock::now() + spin;
-        // The clock is read every few dozen rounds only.
         for (unsigned round = 1;; ++round) {
             if (seen.load(std::memory_order_acquire)) {
                 caught = true;
                 break;
             }
-            if (round % 32 == 0 && std::chrono::steady_clock::now() >= until)
-                break;
+            // Every few dozen rounds the clock is read and the core offered
+            // to any other thread ready on it, which may well be the one
+            // this wait is for: a watch must not keep it off the core.
+            if (round % 32 == 0) {
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                sched_yield();
+            }
             TcCpuRelax();
         }
     }

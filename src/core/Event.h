@@ -24,8 +24,9 @@ public:
     tTcStatus Wait(uint32_t timeout, uint32_t* value = nullptr);
     // Waits without limit like Wait(0), but first watches the event for up
     // to `spin` without sleeping: a Set that comes within it wakes nobody,
-    // which on an idle core saves the sleep and the wake-up. Returns true
-    // when the spin saw it set.
+    // which on an idle core saves the sleep and the wake-up. The watch
+    // offers the core to other ready threads as it goes. Returns true when
+    // the spin saw it set.
     bool WaitSpinning(std::chrono::nanoseconds spin, uint32_t* value = nullptr);
 
 private:
