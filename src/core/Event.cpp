@@ -54,19 +54,41 @@ bool cTcEvent::WaitSpinning(std::chrono::nanoseconds spin, uint32_t* valueOut)
                 caught = true;
                 break;
             }
-            // Every few dozen rounds the clock is read and the core offered
-            // to any other thread ready on it, which may well be the one
-            // this wait is for: a watch must not keep it off the core.
-            if (round % 32 == 0) {
-                if (std::chrono::steady_clock::now() >= until)
-                    break;
+            // Every few dozen rounds the clock is read, and every few
+            // microseconds the core is offered to any other thread ready on
+            // it, which may well be the one this wait is for: a watch must
+            // not keep it off the core for long.
+            if (round % 32 == 0 && std::chrono::steady_clock::now() >= until)
+                break;
+            if (round % 128 == 0)
                 sched_yield();
-            }
             TcCpuRelax();
         }
     }
-    // Also when the spin saw it: taking the mutex waits until Set has let go
-    // of the event, which its caller may then destroy.
-    Wait(0, valueOut).Ignore();
-    return caught;
+    if (!caught) {
+        Wait(0, valueOut).Ignore();
+        return false;
+    }
+    // Taking the mutex also waits until Set has let go of the event, which
+    // its caller may then destroy.
+    LockSoon();
+    if (valueOut)
+        *valueOut = value;
+    mutex.unlock();
+    return true;
+}
+
+void cTcEvent::LockSoon() TC_NO_THREAD_SAFETY_ANALYSIS
+{
+    // Sleeping on the mutex here would cost both sides a system call and
+    // this one a wake-up; a holder that was preempted gets the core offered,
+    // and after a while the plain wait.
+    for (unsigned round = 1; round <= 1024; ++round) {
+        if (mutex.try_lock())
+            return;
+        if (round % 128 == 0)
+            sched_yield();
+        TcCpuRelax();
+    }
+    mutex.lock();
 }

@@ -30,6 +30,10 @@ public:
     bool WaitSpinning(std::chrono::nanoseconds spin, uint32_t* value = nullptr);
 
 private:
+    // Takes the mutex without sleeping on it when it can: Set holds it only
+    // for instants after a spinning waiter may already have seen the event set.
+    void LockSoon() TC_ACQUIRE(mutex);
+
     mutable cTcMutex mutex{{"event", eTcLockLevel::Event}};
     std::condition_variable_any changed;
     bool signalled TC_GUARDED_BY(mutex) = false;
