@@ -1,49 +1,7 @@
-// Runs the benchmarks, then prints each one's time as a ratio of its
-// family's baseline measured in the same run: a benchmark named
-// "Family/Baseline" is the reference for every other "Family/..." one.
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
-
-namespace {
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\nratios against the baseline of the same run:\n");
-        for (const auto& [name, time] : times) {
-            std::string family = name.substr(0, name.find('/'));
-            auto baseline = times.find(family + "/Baseline");
-            if (baseline == times.end() || baseline->first == name || baseline->second <= 0)
-                continue;
-            std::printf("  %-40s %6.2fx\n", name.c_str(), time / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
-} // namespace
+// main() of a benchmark that needs nothing set up before it runs.
+#include "RatioRunner.h"
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return TcRunRatioBenchmarks(argc, argv);
 }

@@ -51,7 +51,7 @@ cTcPort::cTcPort(int32_t signalerId, const uint8_t mac[kTcMacSize], uint16_t loc
 }
 
 // device nullptr: the any-address kind; otherwise the adapter's interface.
-tTcStatus cTcPort::Open(uint16_t localPort, const char* device)
+tTcStatus cTcPort::Open(uint16_t wantedPort, const char* device)
 {
     fd.reset(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP));
     if (!fd)
@@ -69,9 +69,10 @@ tTcStatus cTcPort::Open(uint16_t localPort, const char* device)
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(localPort);
+    local.sin_port = htons(wantedPort);
     if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return ConstructionError(errno);
+    boundPort = ReadLocalPort();
     return tTcStatus::Success;
 }
 
@@ -217,7 +218,7 @@ tTcStatus cTcPort::LeaveGroup(uint32_t group)
     return Membership(IP_DROP_MEMBERSHIP, group);
 }
 
-uint16_t cTcPort::LocalPort() const
+uint16_t cTcPort::ReadLocalPort() const
 {
     sockaddr_in local{};
     socklen_t length = sizeof local;

@@ -73,8 +73,9 @@ public:
     tTcStatus JoinGroup(uint32_t group);
     tTcStatus LeaveGroup(uint32_t group);
 
-    // The bound UDP port in host byte order, 0 when it cannot be read.
-    uint16_t LocalPort() const;
+    // The bound UDP port in host byte order, 0 when it could not be read.
+    // Read once at bind: senders trace it with every datagram.
+    uint16_t LocalPort() const { return boundPort; }
     // INADDR_ANY (0) for the any-address kind, the adapter's IPv4 address
     // for the adapter-bound kind; host byte order.
     uint32_t BoundAddress() const { return boundAddress; }
@@ -86,13 +87,15 @@ private:
     // recvmmsg reads in chunks of this many datagrams.
     static constexpr uint32_t kBatchChunk = 16;
 
-    tTcStatus Open(uint16_t localPort, const char* device);
+    tTcStatus Open(uint16_t wantedPort, const char* device);
+    uint16_t ReadLocalPort() const;
     tTcStatus Membership(int option, uint32_t group);
 
     cTcUniqueFd fd;
     uint8_t adapterMac[kTcMacSize] = {};
     bool anyAddress;
     uint32_t boundAddress = INADDR_ANY;
+    uint16_t boundPort = 0;
 
     // Scratch for ReceiveBatch; only the reading thread touches it.
     std::array<mmsghdr, kBatchChunk> batchHeaders{};

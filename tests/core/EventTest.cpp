@@ -35,6 +35,37 @@ TEST(Event, WaitReleasedBySetFromAnotherThread)
     setter.join();
 }
 
+// A Set that comes while the waiter still watches, one that comes after it
+// fell asleep, and one that came before the wait: each releases the waiter
+// with the value.
+TEST(Event, SpinningWaitReturnsTheValueWhetherSetWhileWatchingOrAsleep)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::chrono::nanoseconds spin;
+        std::chrono::milliseconds setAfter;
+        bool caught;
+    };
+    for (Case c : {Case{"set while watching", 10s, 20ms, true},
+                   Case{"set after the watch", 0ns, 20ms, false},
+                   Case{"set before the wait", 10s, 0ms, true}}) {
+        cTcEvent event;
+        if (c.setAfter.count() == 0)
+            event.Set(9);
+        std::thread setter([&] {
+            if (c.setAfter.count() == 0)
+                return;
+            std::this_thread::sleep_for(c.setAfter);
+            event.Set(9);
+        });
+        uint32_t value = 0;
+        EXPECT_EQ(event.WaitSpinning(c.spin, &value), c.caught) << c.what;
+        EXPECT_EQ(value, 9u) << c.what;
+        setter.join();
+    }
+}
+
 TEST(Locker, RecursiveAndLockedHintFollowsInnermost)
 {
     cTcLocker locker{{"test", eTcLockLevel::Camera, true}};

@@ -74,19 +74,24 @@ tTcStatus cTcGigEController::Enqueue(cTcHeldCommand command)
         if (tTcStatus result = queue.Push(std::move(command)); result.Failed())
             return result;
     }
+    // A controller watching for the command finds it without the signal.
     // A live eventfd always takes a firing; one at its limit is still set.
-    commandSignal.Fire().Ignore();
+    if (handOff.Queued())
+        commandSignal.Fire().Ignore();
     return tTcStatus::Success;
 }
 
-// The caller keeps the record on its stack and sleeps until it is answered.
+// The caller keeps the record on its stack and waits until it is answered.
 tTcStatus cTcGigEController::Submit(sTcGigECommand& command)
 {
     cTcEvent done;
     command.done = &done;
+    const auto queued = std::chrono::steady_clock::now();
     if (tTcStatus result = Enqueue(cTcHeldCommand::Borrowed(command)); result.Failed())
         return result;
-    done.Wait(0).Ignore(); // without a limit it only returns once set
+    const std::chrono::nanoseconds watch = handOff.BeginWait();
+    done.WaitSpinning(watch);
+    handOff.EndWait(watch, std::chrono::steady_clock::now() - queued);
     if (command.internalResult.Failed())
         return command.internalResult;
     return gvcp::StatusToInternal(command.status);
@@ -343,6 +348,7 @@ tTcStatus cTcGigEController::OnStart()
 tTcStatus cTcGigEController::OnStop(tTcStatus code)
 {
     resendTimer.Disarm();
+    resendArmed = false;
     heartbeatTimer.Disarm();
     for (pTcSignaler* signaler :
          std::initializer_list<pTcSignaler*>{&resendTimer, &heartbeatTimer, &commandSignal, &port})
@@ -369,12 +375,10 @@ void cTcGigEController::OnSignal(int32_t id)
 
 void cTcGigEController::OnTimer(int32_t id)
 {
-    if (!running)
-        return;
     if (id == ResendTimerId)
-        OnResendTick();
-    else if (id == HeartbeatTimerId)
-        OnHeartbeatTick();
+        OnResendTimer();
+    else if (id == HeartbeatTimerId && running)
+        OnHeartbeatTimer();
 }
 
 void cTcGigEController::OnPort(int32_t)
@@ -517,15 +521,11 @@ void cTcGigEController::SendCurrent()
         ServeNext();
         return;
     }
-    {
-        cTcLockGuard guard(lock);
-        if (heartbeatTimer.IsArmed())
-            heartbeatTimer.Arm(heartbeatPeriod).Ignore(); // traffic postpones the heartbeat
-    }
+    lastTraffic = tClock::now(); // traffic postpones the heartbeat
     attempts = 0;
     pendingAcks = 0;
     pendingWait = false;
-    resendTimer.Arm(kResendTimeout).Ignore();
+    ScheduleResend(kResendTimeout);
     awaitingAnswer = true;
 }
 
@@ -547,10 +547,23 @@ void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size, const s
     if (header.status == gvcp::kStatusSuccess && !TakeAnswer(*current, header, payload))
         return; // not ours after all: keep waiting
     requestId = gvcp::NextRequestId(requestId);
-    resendTimer.Disarm();
-    awaitingAnswer = false;
+    awaitingAnswer = false; // the resend timer stops when it next fires
+    const bool callerWaits = current->done != nullptr;
+    if (callerWaits)
+        handOff.Answered();
     Complete(header.status, true);
     ServeNext();
+    if (callerWaits && !current && AwaitNextCommand())
+        ServeNext();
+}
+
+// The caller just answered may be back with its next command within
+// microseconds: watched for, it is taken without a signal or a sleep.
+bool cTcGigEController::AwaitNextCommand()
+{
+    handOff.WatchForNext();
+    cTcLockGuard guard(lock);
+    return !queue.Empty();
 }
 
 // The device asks for more time for the current command: the announced
@@ -570,7 +583,7 @@ void cTcGigEController::OnPendingAck(const gvcp::AckHeader& header, const uint8_
     Trace("(0x%x) PENDING_ACK: waiting %u ms (announced %u)", device.low, wait, announced);
     attempts = 0;
     pendingWait = true;
-    resendTimer.Arm(wait).Ignore(); // clamped above, never 0
+    ScheduleResend(wait); // clamped above, never 0
 }
 
 namespace {
@@ -651,6 +664,44 @@ bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeade
     return true;
 }
 
+namespace {
+
+// Whole milliseconds, rounded up: a timer must not fire before its time.
+uint32_t CeilMilliseconds(std::chrono::steady_clock::duration left)
+{
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<uint32_t>(std::max<decltype(ms)>(ms, 1));
+}
+
+} // namespace
+
+// The command in flight is resent this many ms from now. A timer that will
+// fire sooner is left alone and re-armed for the rest when it fires.
+void cTcGigEController::ScheduleResend(uint32_t milliseconds)
+{
+    resendDue = tClock::now() + std::chrono::milliseconds(milliseconds);
+    if (resendArmed && resendFires <= resendDue)
+        return;
+    resendArmed = resendTimer.Arm(milliseconds).Ok();
+    resendFires = resendDue;
+}
+
+void cTcGigEController::OnResendTimer()
+{
+    resendArmed = false; // every path below re-arms or stops it
+    if (!running || !current || !awaitingAnswer) {
+        resendTimer.Disarm();
+        return;
+    }
+    tClock::time_point now = tClock::now();
+    if (now < resendDue) {
+        resendArmed = resendTimer.Arm(CeilMilliseconds(resendDue - now)).Ok();
+        resendFires = resendDue;
+        return;
+    }
+    OnResendTick();
+}
+
 void cTcGigEController::OnResendTick()
 {
     if (!current || !awaitingAnswer)
@@ -664,8 +715,7 @@ void cTcGigEController::OnResendTick()
         Trace("(0x%x) max retries reached", device.low);
         requestId = gvcp::NextRequestId(requestId);
         burst = 0;
-        resendTimer.Disarm();
-        awaitingAnswer = false;
+        awaitingAnswer = false; // the resend timer stops when it next fires
         Complete(gvcp::kStatusNoMessage, true);
         ServeNext();
         return;
@@ -677,10 +727,29 @@ void cTcGigEController::OnResendTick()
     else
         Trace("(0x%x) resending (%u|%0.3f) [%d,%u:0x%x]", device.low, attempts, 0.0,
               current->isHeartbeat ? 1 : 0, static_cast<unsigned>(current->kind), current->command);
-    resendTimer.Arm(kResendTimeout).Ignore();
+    ScheduleResend(kResendTimeout);
     Transmit();
+    lastTraffic = tClock::now();
+}
+
+// Traffic since the timer was armed postpones the heartbeat to a full
+// period after it; a tick re-arms the full period for the next one.
+void cTcGigEController::OnHeartbeatTimer()
+{
+    tClock::duration quiet = tClock::now() - lastTraffic;
+    {
+        cTcLockGuard guard(lock);
+        if (heartbeatPeriod == 0)
+            return; // stopped after this firing
+        std::chrono::milliseconds period(heartbeatPeriod);
+        if (quiet < period) {
+            heartbeatTimer.Arm(CeilMilliseconds(period - quiet)).Ignore();
+            return;
+        }
+    }
+    OnHeartbeatTick();
     cTcLockGuard guard(lock);
-    if (heartbeatTimer.IsArmed())
+    if (heartbeatTimer.IsArmed() && heartbeatPeriod != 0)
         heartbeatTimer.Arm(heartbeatPeriod).Ignore();
 }
 

@@ -5,8 +5,9 @@
 // declares the device lost (once) when a command or heartbeat goes
 // unanswered or the device no longer shows our control privilege.
 //
-// Callers on any thread hand it commands and sleep until the device has
-// answered. Only the controller's thread sends on and receives from the port.
+// Callers on any thread hand it commands and wait until the device has
+// answered, without needless sleeps where it answers fast (HandOff.h). Only
+// the controller's thread sends on and receives from the port.
 //
 // Which datagram answers the current command: one whose header parses, whose
 // acknowledge id is the request's and whose answer code is the command's,
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <netinet/in.h>
@@ -33,6 +35,7 @@
 #include "core/Timer.h"
 #include "gige/control/Command.h"
 #include "gige/control/GvcpFormat.h"
+#include "gige/control/HandOff.h"
 
 // A device's GVCP port at an address (host order).
 sockaddr_in TcGvcpEndpoint(uint32_t address);
@@ -134,6 +137,7 @@ private:
     };
 
     tTcStatus Enqueue(cTcHeldCommand command);
+    bool AwaitNextCommand();
     tTcStatus Submit(sTcGigECommand& command);
     tTcStatus SubmitUnwaited(std::unique_ptr<sTcGigECommand> command);
     std::unique_ptr<sTcGigECommand> NewKeepAlive();
@@ -144,7 +148,10 @@ private:
     void OnAnswer(const uint8_t* datagram, uint32_t size, const sockaddr_in& source);
     bool TakeAnswer(sTcGigECommand& command, const gvcp::AckHeader& header, const uint8_t* payload);
     void OnPendingAck(const gvcp::AckHeader& header, const uint8_t* payload);
+    void ScheduleResend(uint32_t milliseconds);
+    void OnResendTimer();
     void OnResendTick();
+    void OnHeartbeatTimer();
     void OnHeartbeatTick();
     void Complete(uint16_t status, bool lossCheck);
     void CheckHeartbeat(uint16_t status);
@@ -191,6 +198,17 @@ private:
     sTcGigECommand heartbeatCommand;
     uint32_t heartbeatCell = 0;
     uint32_t heartbeatAddress = gvcp::reg::kControlPrivilege;
+    // Both timers are moved lazily, which spares a round trip three timer
+    // system calls: an answer leaves the resend timer running, a later
+    // deadline does not re-arm it while it fires sooner, and traffic only
+    // notes its time. A timer that fires early re-arms for what is left.
+    using tClock = std::chrono::steady_clock;
+    tClock::time_point resendDue;   // of the command in flight
+    tClock::time_point resendFires; // of the resend timer, while resendArmed
+    bool resendArmed = false;
+    tClock::time_point lastTraffic; // postpones the heartbeat
+
+    cTcHandOff handOff;
 
     std::atomic<bool> awaitingAnswer{false};
     std::atomic<bool> running{true};

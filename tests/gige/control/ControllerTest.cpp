@@ -205,6 +205,74 @@ TEST_F(ControllerTest, PacketResendsOvertakeQueuedRegisterTraffic)
     EXPECT_EQ(ScriptedDevice::Word(sent.back(), 8), 0x14u);
 }
 
+// The resend timer of an answered command is left running: the next
+// command, sent at once, must still be resent 200 ms after its own send.
+TEST_F(ControllerTest, ACommandRightAfterAnAnsweredOneIsResentOnTime)
+{
+    std::atomic<int> reads{0};
+    device.SetResponder([&](const tBytes& command) -> std::optional<tBytes> {
+        if (reads++ == 1)
+            return std::nullopt; // the second read's first transmission is lost
+        return Registers(5)(command);
+    });
+    tTcStatus result;
+    ReadOne(0x10, result);
+    ASSERT_EQ(result, 0u);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadOne(0x14, result), 5u);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(device.ReceivedCount(), 3u);
+    EXPECT_GE(took, 200ms);
+    EXPECT_EQ(observer.losses.load(), 0);
+}
+
+// Back-to-back commands from one caller, and from several at once, all come
+// back answered: none is left in the queue unsignalled.
+TEST_F(ControllerTest, BackToBackCommandsFromSeveralCallersAllComplete)
+{
+    device.SetResponder(Registers(3));
+    for (int callers : {1, 4}) {
+        std::vector<std::future<int>> done;
+        for (int c = 0; c < callers; ++c)
+            done.push_back(std::async(std::launch::async, [&] {
+                int answered = 0;
+                for (int i = 0; i < 300; ++i) {
+                    tTcStatus result;
+                    answered += ReadOne(0x10, result) == 3u && result.Ok();
+                }
+                return answered;
+            }));
+        for (auto& caller : done)
+            EXPECT_EQ(caller.get(), 300) << callers << " callers";
+    }
+    EXPECT_EQ(observer.losses.load(), 0);
+}
+
+// Commands keep the channel alive: while they come more often than the
+// heartbeat period, the heartbeat's own read is not sent.
+TEST_F(ControllerTest, TrafficPostponesTheHeartbeat)
+{
+    device.SetResponder(Registers(2));
+    controller->SetExpectedPrivilege(2);
+    controller->SetHeartbeatTimeout(2700); // heartbeat every 200 ms
+    ASSERT_TRUE(device.WaitForCount(1, 3000));
+    size_t before = device.ReceivedCount();
+    for (int i = 0; i < 50; ++i) { // a read every 20 ms for a second
+        tTcStatus result;
+        ReadOne(0x10, result);
+        std::this_thread::sleep_for(20ms);
+    }
+    size_t heartbeats = 0;
+    auto sent = device.Received();
+    for (size_t i = before; i < sent.size(); ++i)
+        heartbeats += ScriptedDevice::Word(sent[i], 8) == gvcp::reg::kControlPrivilege;
+    EXPECT_EQ(heartbeats, 0u);
+    std::this_thread::sleep_for(500ms); // quiet again: the heartbeat returns
+    EXPECT_GT(device.ReceivedCount(), sent.size());
+    EXPECT_EQ(observer.losses.load(), 0);
+}
+
 namespace {
 
 void CollectLine(const char* line, void* context)

@@ -1,0 +1,56 @@
+#include "RatioRunner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kMedianCounter = "median_us";
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto median = run.counters.find(kMedianCounter);
+            // The name as registered, without the "/iterations:N" or
+            // "/threads:N" the library appends.
+            times[run.run_name.function_name] =
+                median != run.counters.end() ? median->second.value : run.GetAdjustedRealTime();
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nratios against the baseline of the same run:\n");
+        for (const auto& [name, time] : times) {
+            std::string family = name.substr(0, name.find('/'));
+            auto baseline = times.find(family + "/Baseline");
+            if (baseline == times.end() || baseline->first == name || baseline->second <= 0)
+                continue;
+            std::printf("  %-40s %6.2fx\n", name.c_str(), time / baseline->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int TcRunRatioBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

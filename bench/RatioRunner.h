@@ -1,0 +1,8 @@
+// Runs the registered benchmarks and prints each one's figure as a ratio of
+// its family's baseline measured in the same run: a benchmark named
+// "Family/Baseline" is the reference for every other "Family/..." one.
+#pragma once
+
+// What main() returns. Benchmarks that time each repetition themselves
+// report a "median_us" counter; a family is then compared by its medians.
+int TcRunRatioBenchmarks(int argc, char** argv);

@@ -1,0 +1,218 @@
+// What one register read costs through the library, against a bare UDP
+// READREG request and answer to the same simulated camera from a plain
+// socket. The difference is the library's own share: the hand-off to the
+// controller thread and back, the export frame, the session.
+//
+// Runs itself inside a private network lab with one simulated camera. Each
+// member times every round trip on its own and reports the median, so a
+// scheduler hiccup on a busy machine does not move the figure.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "NetLab.h"
+#include "RatioRunner.h"
+#include "core/Adapters.h"
+#include "gige/control/GvcpFormat.h"
+#include "gige/control/Session.h"
+#include "tessra.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tessra::test::NetLab;
+using tessra::test::SimCamera;
+
+constexpr int kRoundTrips = 3000;
+constexpr int kWarmUp = 200;
+constexpr uint32_t kRegister = gvcp::reg::kControlPrivilege;
+
+SimCamera camera;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "register_round_trip_bench: %s\n", what);
+    std::exit(1);
+}
+
+gvcp::Mac MacOf(const SimCamera& simulated)
+{
+    unsigned b[6] = {};
+    std::sscanf(simulated.mac.c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4],
+                &b[5]);
+    return gvcp::Mac{static_cast<uint16_t>(b[0] << 8 | b[1]),
+                     uint32_t{b[2]} << 24 | b[3] << 16 | b[4] << 8 | b[5]};
+}
+
+// Warms up, then times each round trip; the median goes to the ratio runner.
+template <class RoundTrip>
+void MeasureRoundTrips(benchmark::State& state, RoundTrip&& roundTrip)
+{
+    for (int i = 0; i < kWarmUp; ++i)
+        if (!roundTrip()) {
+            state.SkipWithError("a warm-up round trip failed");
+            return;
+        }
+    std::vector<double> samples;
+    samples.reserve(kRoundTrips);
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!roundTrip()) {
+            state.SkipWithError("a round trip failed");
+            return;
+        }
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+}
+
+// ---- Baseline: a plain blocking socket --------------------------------
+
+void Baseline(benchmark::State& state)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in device{};
+    device.sin_family = AF_INET;
+    device.sin_port = htons(gvcp::kPort);
+    device.sin_addr.s_addr = inet_addr(camera.ip.c_str());
+    // A datagram lost for good fails the run instead of hanging it.
+    timeval limit{1, 0};
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&device), sizeof device) != 0)
+        Fail("cannot open a socket towards the camera");
+    uint16_t requestId = 1;
+    MeasureRoundTrips(state, [&] {
+        uint8_t request[gvcp::kBufferSize];
+        const uint32_t address = kRegister;
+        const uint32_t size = gvcp::BuildReadRegisters(
+            request, sizeof request, gvcp::kFlagAckRequired, requestId, &address, 1);
+        if (::send(fd, request, size, 0) != static_cast<ssize_t>(size))
+            return false;
+        uint8_t answer[gvcp::kBufferSize];
+        gvcp::AckHeader header;
+        do {
+            const ssize_t got = ::recv(fd, answer, sizeof answer, 0);
+            if (got <= 0 || !gvcp::ParseAckHeader(answer, static_cast<uint32_t>(got), header))
+                return false;
+        } while (header.ackId != requestId);
+        requestId = gvcp::NextRequestId(requestId);
+        uint32_t value = 0;
+        return header.status == gvcp::kStatusSuccess &&
+               gvcp::ParseReadRegisters(answer + gvcp::kHeaderSize, header.length, &value, 1) == 1;
+    });
+    ::close(fd);
+}
+
+// ---- Through the public exports ---------------------------------------
+
+hTcCamera exported = nullptr;
+
+void OpenExported(const benchmark::State&)
+{
+    if (TcInitialize() != TcErrNone)
+        Fail("TcInitialize failed");
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+    while (TcCameraCount() == 0) {
+        if (Clock::now() > until)
+            Fail("the camera was not found");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (TcCameraOpen(gvcp::UniqueIdOf(MacOf(camera)), TcAccessMaster, &exported) != TcErrNone)
+        Fail("the camera did not open as master");
+}
+
+void CloseExported(const benchmark::State&)
+{
+    TcCameraClose(exported);
+    exported = nullptr;
+    TcUnInitialize();
+}
+
+void ThroughExport(benchmark::State& state)
+{
+    MeasureRoundTrips(state, [] {
+        const uint32_t address = kRegister;
+        uint32_t value = 0;
+        uint32_t done = 0;
+        return _Tc_Factory_Test_10(exported, 1, &address, &value, &done) == TcErrNone && done == 1;
+    });
+}
+
+// ---- Through a control session, without the export frame --------------
+
+std::unique_ptr<cTcGigESession> session;
+
+cTcGigESession::Target TargetOf(const SimCamera& simulated)
+{
+    cTcGigESession::Target target;
+    target.device = MacOf(simulated);
+    target.address = ntohl(inet_addr(simulated.ip.c_str()));
+    cTcAdapterList adapters;
+    if (adapters.Read().Failed())
+        Fail("cannot list the adapters");
+    const uint32_t host = ntohl(inet_addr(NetLab::hostAddress()));
+    for (const sTcAdapter& adapter : adapters.Adapters()) {
+        if (adapter.address != host)
+            continue;
+        std::copy(adapter.mac, adapter.mac + kTcMacSize, target.adapterMac);
+        target.adapterAddress = adapter.address;
+        target.adapterIndex = adapter.index;
+    }
+    return target;
+}
+
+void OpenSession(const benchmark::State&)
+{
+    session = std::make_unique<cTcGigESession>(TargetOf(camera), nullptr);
+    if (session->Status().Failed() || session->Open(cTcGigESession::Master).Failed())
+        Fail("the session did not open as master");
+}
+
+void CloseSession(const benchmark::State&)
+{
+    session->Close().Ignore();
+    session.reset();
+}
+
+void ThroughSession(benchmark::State& state)
+{
+    MeasureRoundTrips(state, [] {
+        uint32_t value = 0;
+        return session->ReadRegister(kRegister, value).Ok();
+    });
+}
+
+} // namespace
+
+BENCHMARK(Baseline)->Name("RegisterRead/Baseline")->Iterations(kRoundTrips);
+BENCHMARK(ThroughExport)
+    ->Name("RegisterRead/ThroughExport")
+    ->Iterations(kRoundTrips)
+    ->Setup(OpenExported)
+    ->Teardown(CloseExported);
+BENCHMARK(ThroughSession)
+    ->Name("RegisterRead/ThroughSession")
+    ->Iterations(kRoundTrips)
+    ->Setup(OpenSession)
+    ->Teardown(CloseSession);
+
+int main(int argc, char** argv)
+{
+    const int status = NetLab::runInside(argc, argv);
+    if (status >= 0)
+        return status;
+    NetLab lab; // removes the camera at the end
+    camera = lab.addCamera("cam");
+    return TcRunRatioBenchmarks(argc, argv);
+}
