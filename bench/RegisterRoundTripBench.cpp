@@ -1,7 +1,10 @@
 // What one register read costs through the library, against a bare UDP
 // READREG request and answer to the same simulated camera from a plain
 // socket. The difference is the library's own share: the hand-off to the
-// controller thread and back, the export frame, the session.
+// controller thread and back, the export frame, the session. Attribute gets
+// are measured the same way: one served from the cache, one that reads its
+// register. Opening a camera with its whole catalogue is measured per
+// simulated profile, as a number of bare round trips.
 //
 // Runs itself inside a private network lab with one simulated camera. Each
 // member times every round trip on its own and reports the median, so a
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,10 +38,15 @@ using tessra::test::NetLab;
 using tessra::test::SimCamera;
 
 constexpr int kRoundTrips = 3000;
+constexpr int kOpens = 10;
+// Each has its own camera in the lab; the first is the one read above.
+constexpr const char* kProfiles[] = {"mono", "bayer", "trigger-features", "single-trigger",
+                                     "legacy"};
 constexpr int kWarmUp = 200;
 constexpr uint32_t kRegister = gvcp::reg::kControlPrivilege;
 
 SimCamera camera;
+std::vector<SimCamera> profileCameras;
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -149,6 +158,59 @@ void ThroughExport(benchmark::State& state)
     });
 }
 
+// An attribute without a cache or dependents: one register round trip.
+void AttributeGetUncached(benchmark::State& state)
+{
+    MeasureRoundTrips(state, [] {
+        uint32_t value = 0;
+        return TcAttrUint32Get(exported, "TotalBytesPerFrame", &value) == TcErrNone;
+    });
+}
+
+// A cached setting: after the first read, no traffic at all.
+void AttributeGetCached(benchmark::State& state)
+{
+    MeasureRoundTrips(state, [] {
+        uint32_t value = 0;
+        return TcAttrUint32Get(exported, "AcquisitionFrameCount", &value) == TcErrNone;
+    });
+}
+
+// ---- Opening a camera with its catalogue -------------------------------
+
+void OpenWithCatalogue(benchmark::State& state, size_t profile)
+{
+    if (TcInitialize() != TcErrNone)
+        Fail("TcInitialize failed");
+    const SimCamera& target = profileCameras[profile];
+    const uint32_t id = gvcp::UniqueIdOf(MacOf(target));
+    sTcCameraInfo info{};
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+    while (TcCameraInfo(id, &info) != TcErrNone) {
+        if (Clock::now() > until)
+            Fail("a profile's camera was not found");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        hTcCamera opened = nullptr;
+        const Clock::time_point start = Clock::now();
+        if (TcCameraOpen(id, TcAccessMaster, &opened) != TcErrNone) {
+            state.SkipWithError("the camera did not open");
+            break;
+        }
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        state.PauseTiming();
+        TcCameraClose(opened);
+        state.ResumeTiming();
+    }
+    TcUnInitialize();
+    if (samples.empty())
+        return;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+}
+
 // ---- Through a control session, without the export frame --------------
 
 std::unique_ptr<cTcGigESession> session;
@@ -201,6 +263,17 @@ BENCHMARK(ThroughExport)
     ->Iterations(kRoundTrips)
     ->Setup(OpenExported)
     ->Teardown(CloseExported);
+BENCHMARK(AttributeGetUncached)
+    ->Name("RegisterRead/AttributeGetUncached")
+    ->Iterations(kRoundTrips)
+    ->Setup(OpenExported)
+    ->Teardown(CloseExported);
+BENCHMARK(AttributeGetCached)
+    ->Name("RegisterRead/AttributeGetCached")
+    ->Iterations(kRoundTrips)
+    ->Setup(OpenExported)
+    ->Teardown(CloseExported);
+BENCHMARK(Baseline)->Name("CameraOpen/Baseline")->Iterations(kRoundTrips);
 BENCHMARK(ThroughSession)
     ->Name("RegisterRead/ThroughSession")
     ->Iterations(kRoundTrips)
@@ -213,6 +286,12 @@ int main(int argc, char** argv)
     if (status >= 0)
         return status;
     NetLab lab; // removes the camera at the end
-    camera = lab.addCamera("cam");
+    for (const char* profile : kProfiles) {
+        profileCameras.push_back(lab.addCamera(std::string("cam-") + profile, profile));
+        benchmark::RegisterBenchmark((std::string("CameraOpen/") + profile).c_str(),
+                                     OpenWithCatalogue, profileCameras.size() - 1)
+            ->Iterations(kOpens);
+    }
+    camera = profileCameras.front();
     return TcRunRatioBenchmarks(argc, argv);
 }
