@@ -19,7 +19,7 @@ public:
     void Reset();
     uint32_t Value() const;
 
-    // 0 and the stored value once set; 17 when the timeout (ms, 0 = without
+    // Success and the stored value once set; Timeout when the timeout (ms, 0 = without
     // limit) passes first.
     tTcStatus Wait(uint32_t timeout, uint32_t* value = nullptr);
     // Waits without limit like Wait(0), but first watches the event for up

@@ -46,10 +46,10 @@ public:
     // NotFound unknown or not present, AlreadyExists when already open (or opening, or
     // closing) here.
     tTcStatus OpenCamera(uint32_t id, pTcCamera*& camera);
-    // address in network order; 6 when nobody answers within 4 s.
+    // address in network order; NotFound when nobody answers within 4 s.
     tTcStatus OpenCameraByAddress(uint32_t address, pTcCamera*& camera);
     tTcStatus CloseCamera(uint32_t id);
-    // address in network order; 17 when nobody answers within 4 s.
+    // address in network order; Timeout when nobody answers within 4 s.
     tTcStatus FindByAddress(uint32_t address, uint32_t& id);
     // A session of the caller's own on an openable camera, for a short job
     // (IP settings) whether or not the camera is open here.
