@@ -16,12 +16,7 @@ constexpr uint32_t kAbort = 2;
 
 sTcGigEPlace At(pTcRegInterface& registers, uint32_t address, uint32_t flags)
 {
-    sTcGigEPlace place;
-    place.registers = &registers;
-    place.field = {address, 0, 0, 32};
-    place.flags = flags;
-    place.category = kCategory;
-    return place;
+    return TcRegisterPlace(registers, address, 0, flags, kCategory);
 }
 
 sTcGigEPlace CommandAt(const sTcAcquisitionCommandTarget& target)

@@ -11,13 +11,8 @@ constexpr long double kMicroseconds = 1000000.0L;
 
 sTcGigEPlace At(pTcRegInterface& registers)
 {
-    sTcGigEPlace place;
-    place.registers = &registers;
-    place.field = {kPeriod, 0, 0, 32};
-    place.category = "/Acquisition/Trigger";
-    place.impact = "/Controls/Exposure";
-    place.validity = {TcRegAcqInvalid, TcAcqInvalidBit};
-    return place;
+    return TcRegisterPlace(registers, kPeriod, 0, TcFlagRead | TcFlagWrite, "/Acquisition/Trigger",
+                           "/Controls/Exposure", {TcRegAcqInvalid, TcAcqInvalidBit});
 }
 
 } // namespace

@@ -24,12 +24,6 @@ inline sTcGigEPlace TcGeometryPlace(pTcRegInterface& registers, uint32_t address
                                     const char* category, const char* impact,
                                     sTcValidityBit validity)
 {
-    sTcGigEPlace place;
-    place.registers = &registers;
-    place.field = {address, 0, 0, 32};
-    place.flags = TcFlagRead | TcFlagWrite;
-    place.category = category;
-    place.impact = impact;
-    place.validity = validity;
-    return place;
+    return TcRegisterPlace(registers, address, 0, TcFlagRead | TcFlagWrite, category, impact,
+                           validity);
 }

@@ -10,12 +10,7 @@ constexpr uint32_t kFullRange = 0xFFFFFFFF;
 sTcGigEPlace TcInfoPlace(pTcRegInterface& registers, uint32_t base, uint32_t offset,
                          const char* category)
 {
-    sTcGigEPlace place;
-    place.registers = &registers;
-    place.field = {base, offset, 0, 32};
-    place.flags = kTcInfoFlags;
-    place.category = category;
-    return place;
+    return TcRegisterPlace(registers, base, offset, kTcInfoFlags, category);
 }
 
 cTcGigEAttrUIntInfo::cTcGigEAttrUIntInfo(pTcRegInterface& registers, uint32_t offset,

@@ -16,13 +16,8 @@ constexpr uint32_t kSoftware = 0x13150;
 
 sTcGigEPlace At(pTcRegInterface& registers, uint32_t address, uint32_t flags)
 {
-    sTcGigEPlace place;
-    place.registers = &registers;
-    place.field = {address, 0, 0, 32};
-    place.flags = flags;
-    place.category = "/Acquisition/Trigger";
-    place.validity = {TcRegAcqInvalid, TcAcqInvalidBit};
-    return place;
+    return TcRegisterPlace(registers, address, 0, flags, "/Acquisition/Trigger", nullptr,
+                           {TcRegAcqInvalid, TcAcqInvalidBit});
 }
 
 constexpr sTcInquiryEntry kSources[] = {

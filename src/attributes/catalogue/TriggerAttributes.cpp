@@ -13,12 +13,7 @@ constexpr uint32_t kDisabled = 6; // a source number with the enable bit clear
 sTcGigEPlace At(pTcRegInterface& registers, const char* category, uint32_t block, uint32_t offset,
                 uint32_t flags = TcFlagRead | TcFlagWrite)
 {
-    sTcGigEPlace place;
-    place.registers = &registers;
-    place.field = {block, offset, 0, 32};
-    place.flags = flags;
-    place.category = category;
-    return place;
+    return TcRegisterPlace(registers, block, offset, flags, category);
 }
 
 constexpr uint32_t E = cTcGigEAttrTriggeringMode::Enabled;

@@ -15,6 +15,21 @@ struct sTcGigEPlace {
     sTcValidityBit validity;
 };
 
+// A whole register at base + offset, shown with these flags under category.
+inline sTcGigEPlace TcRegisterPlace(pTcRegInterface& registers, uint32_t base, uint32_t offset,
+                                    uint32_t flags, const char* category,
+                                    const char* impact = nullptr, sTcValidityBit validity = {})
+{
+    sTcGigEPlace place;
+    place.registers = &registers;
+    place.field = {base, offset, 0, 32};
+    place.flags = flags;
+    place.category = category;
+    place.impact = impact;
+    place.validity = validity;
+    return place;
+}
+
 template <class Typed>
 class pTcGigEKind : public Typed {
 public:
