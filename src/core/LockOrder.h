@@ -15,6 +15,7 @@ enum class eTcLockLevel : uint8_t {
     LibraryState = 10,   // one Initialize or UnInitialize at a time
     HandleMap = 20,      // handles and the calls in flight on them
     Camera = 30,         // one camera object and its session
+    Frames = 32,         // a camera's frame slots, frame map and capture state
     CameraManager = 35,  // the manager's own lock (kept for its base)
     CallbackTables = 40, // link and camera-event registrations
     BusTable = 50,       // the bus manager's camera records
@@ -22,7 +23,9 @@ enum class eTcLockLevel : uint8_t {
     Transport = 60,      // the transport's device entries and sessions
     DeviceMap = 70,      // what discovery knows of each device
     DiscovererSeeks = 72,
-    ThreadLoop = 80, // a worker's, drone's or looper's own state
+    ThreadLoop = 80,  // a worker's, drone's or looper's own state
+    FrameQueue = 84,  // one queue of frames between two threads
+    StreamStats = 86, // a stream receiver's published statistics
     JobThreads = 88,
     ThreadJoin = 90, // starting, waiting for and joining one thread
     Admission = 94,  // calls admitted while the library is ready

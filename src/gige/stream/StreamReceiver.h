@@ -1,0 +1,47 @@
+// What a control session needs of the thing that receives its camera's
+// stream and fills frames: the stream collector today, other receivers
+// later. A receiver owns a pending queue (frames waiting for an image) and a
+// done queue (finished frames waiting for the frame looper).
+//
+// Application threads queue and abort through the session under the camera
+// lock; the frame looper takes finished frames without it, so a receiver
+// object lives as long as its session once created.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Status.h"
+#include "tessra.h"
+
+// The stream statistics block: 11 words, the last a float32 carried in its
+// bit pattern.
+struct sTcStreamStats {
+    uint32_t packetsReceived = 0;  // every datagram of at least 8 bytes
+    uint32_t packetsMissed = 0;    // missing counts of frames given up
+    uint32_t packetsErroneous = 0; //
+    uint32_t packetsRequested = 0; // packet ids asked for again
+    uint32_t packetsResent = 0;    // asked-for packets that arrived
+    uint32_t framesDropped = 0;    //
+    uint32_t framesCompleted = 0;  //
+    uint32_t framesRecovered = 0;  // completed frames that needed resent packets
+    uint32_t unused[2] = {0, 0};   //
+    float frameInterval = 0;       // milliseconds between images
+};
+static_assert(sizeof(sTcStreamStats) == 44);
+
+class pTcStreamReceiver {
+public:
+    virtual ~pTcStreamReceiver() = default;
+
+    // Pushes a frame (its geometry already filled in) onto the pending queue.
+    virtual tTcStatus Queue(sTcFrame* frame, uint32_t slot) = 0;
+    // Takes the oldest finished frame, waiting without limit while there is
+    // none; Empty when woken with nothing to take (after an abort that found
+    // no frame, or when the receiver stops).
+    virtual tTcStatus NextDone(sTcFrame*& frame, uint32_t& slot) = 0;
+    // Hands every frame being filled and every pending frame back as
+    // cancelled (status 14), through the done queue; returns at once.
+    virtual tTcStatus AbortAll() = 0;
+    // The published copy of the statistics.
+    virtual void GetStats(sTcStreamStats& stats) = 0;
+};
