@@ -177,21 +177,6 @@ tTcStatus cTcGigECollector::LeaveGroup()
     return port->LeaveGroup(joined);
 }
 
-tTcStatus cTcGigECollector::Start()
-{
-    {
-        cTcLockGuard guard(lock);
-        active = true;
-    }
-    tTcStatus started = pTcDrone::Start();
-    // AlreadyExists: the thread still runs and keeps the frames.
-    if (started.Failed() && started != tTcStatus::AlreadyExists) {
-        cTcLockGuard guard(lock);
-        active = false;
-    }
-    return started;
-}
-
 // ---- Thread --------------------------------------------------------------
 
 tTcStatus cTcGigECollector::OnStart()
@@ -199,6 +184,13 @@ tTcStatus cTcGigECollector::OnStart()
     SetPriority(TcPriorityTimeCritical).Ignore(); // best effort without the privilege
     SetTimeout(static_cast<uint32_t>(kScanPeriod.count()));
     lastScan = std::chrono::steady_clock::now();
+    {
+        // From here until its end the thread owns the frames: a caller's
+        // abort or port change in progress finishes first, later ones go
+        // through the thread.
+        cTcLockGuard guard(lock);
+        active = true;
+    }
     assembler->ClearPacketSeen();
     for (pTcSignaler* signaler :
          std::initializer_list<pTcSignaler*>{&abortSignal, &changePortSignal, port.get()})

@@ -58,11 +58,6 @@ public:
     tTcStatus JoinGroup(uint32_t group); // host order
     tTcStatus LeaveGroup();
 
-    // Marks the frames as the thread's before it runs: from here until the
-    // thread has handed them back at its end, aborts and port changes go
-    // through it.
-    tTcStatus Start() override;
-
 protected:
     tTcStatus OnStart() override;
     tTcStatus OnStop(tTcStatus code) override;
@@ -98,8 +93,8 @@ private:
     cTcSignal abortSignal{AbortSignalId};
     cTcSignal changePortSignal{ChangePortSignalId};
 
-    // The thread's while it runs (active), the caller's under the loop lock
-    // otherwise.
+    // The thread's from its start to its end (active), otherwise a caller's
+    // under the loop lock.
     std::unique_ptr<cTcGvspAssembler> assembler;
     std::unique_ptr<cTcPort> port;
     std::unique_ptr<cTcBufferRing> ring;
