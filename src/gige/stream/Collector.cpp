@@ -1,6 +1,8 @@
 #include "gige/stream/Collector.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 
@@ -60,7 +62,8 @@ tTcStatus cTcGigECollector::NewRing(uint32_t packetSize)
 // is no reason to refuse the stream; said once, for whoever tunes the host.
 void cTcGigECollector::SizeSocketBuffer()
 {
-    uint32_t wanted = receiveSize * kSocketBufferPackets;
+    uint64_t asked = uint64_t{receiveSize} * kSocketBufferPackets;
+    auto wanted = static_cast<uint32_t>(std::min<uint64_t>(asked, INT32_MAX));
     if (port->SetReceiveBufferSize(wanted).Ok() || cappedTraced)
         return;
     cappedTraced = true;
