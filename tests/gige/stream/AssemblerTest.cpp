@@ -338,25 +338,26 @@ TEST_F(Assembler, FrameIntervalComesFromTheLeaders)
     }
 }
 
-TEST_F(Assembler, BlockOneFindsItsPredecessorsAcrossTheWrap)
+TEST_F(Assembler, PredecessorsAreFoundAcrossTheWrapOfTheBlockId)
 {
     TestFrame before(kImageBytes), after(kImageBytes);
     Queue(before);
     Queue(after);
-    // All image bytes of block 65535 but not its trailer: whole, yet open.
-    Feed(Image(65535, kPayload), Ids(0, kTrailerId - 1));
+    // All image bytes of block 65534 but not its trailer: whole, yet open.
+    Feed(Image(65534, kPayload), Ids(0, kTrailerId - 1));
     EXPECT_EQ(TakeDone(), nullptr);
 
-    Feed(Leader(1));
+    // Blocks 65535 and 1 are lost; 2 comes three blocks after 65534.
+    Feed(Leader(2));
     ASSERT_EQ(TakeDone(), &before.frame); // completed as overtaken, no scan needed
     EXPECT_EQ(before.frame.Status, 0u);
-    EXPECT_EQ(before.frame.FrameCount, 65535u);
-    EXPECT_TRUE(HoldsImage(before, 65535, kImageBytes));
+    EXPECT_EQ(before.frame.FrameCount, 65534u);
+    EXPECT_TRUE(HoldsImage(before, 65534, kImageBytes));
 
-    Feed(Image(1, kPayload), Ids(1, kTrailerId));
+    Feed(Image(2, kPayload), Ids(1, kTrailerId));
     ASSERT_EQ(TakeDone(), &after.frame);
     EXPECT_EQ(after.frame.Status, 0u);
-    EXPECT_EQ(after.frame.FrameCount, 1u);
+    EXPECT_EQ(after.frame.FrameCount, 2u);
     EXPECT_EQ(Stats().framesCompleted, 2u);
 }
 

@@ -48,20 +48,23 @@ public:
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(Ip(address));
         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        // Multicast leaves from the sender's own address too.
+        EXPECT_EQ(
+            setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local.sin_addr, sizeof local.sin_addr), 0);
     }
     ~FarSender() { close(fd); }
     FarSender(const FarSender&) = delete;
     FarSender& operator=(const FarSender&) = delete;
 
-    void Send(uint16_t port, const std::vector<tBytes>& packets)
+    void Send(uint16_t port, const std::vector<tBytes>& packets, const char* to = "10.79.1.1")
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(Ip("10.79.1.1"));
-        to.sin_port = htons(port);
+        sockaddr_in destination{};
+        destination.sin_family = AF_INET;
+        destination.sin_addr.s_addr = htonl(Ip(to));
+        destination.sin_port = htons(port);
         for (const tBytes& packet : packets)
-            ASSERT_EQ(sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                             sizeof to),
+            ASSERT_EQ(sendto(fd, packet.data(), packet.size(), 0,
+                             reinterpret_cast<sockaddr*>(&destination), sizeof destination),
                       static_cast<ssize_t>(packet.size()));
     }
 
@@ -241,6 +244,20 @@ TEST_F(Collector, AbortWhileStreamingHandsBackFramesAndTheNextImageIsCollected)
     ASSERT_EQ(NextDone(), &next.frame);
     EXPECT_EQ(next.frame.Status, 0u);
     EXPECT_EQ(next.frame.FrameCount, 2u);
+}
+
+TEST_F(Collector, AMulticastStreamArrivesOnceTheGroupIsJoined)
+{
+    TestFrame frame(kImageBytes);
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    StartCollector();
+    ASSERT_EQ(collector->JoinGroup(Ip("239.255.0.1")), 0u);
+    ASSERT_EQ(collector->ChangePort(50126), 0u); // the membership moves along
+    camera->Send(50126, Image(9, kPayload), "239.255.0.1");
+    ASSERT_EQ(NextDone(), &frame.frame);
+    EXPECT_EQ(frame.frame.Status, 0u);
+    EXPECT_EQ(frame.frame.FrameCount, 9u);
+    EXPECT_EQ(collector->LeaveGroup(), 0u);
 }
 
 TEST_F(Collector, ResetAndANewPacketSizeApplyToTheNextRun)
