@@ -257,6 +257,7 @@ void cTcGigECollector::Receive()
             continue;
         assembler->Packet(ring->Buffer(i), sizes[i]);
     }
+    // Once per batch rather than per datagram: readers poll every 20 ms.
     Publish();
 }
 

@@ -25,8 +25,8 @@ struct sTcCollectorConfig {
     uint32_t packetSize = 0; // stream packet size, IP and UDP headers included; 0 or <= 36: 548
     bool resend = false;     // the camera resends and the session allows it
     uint32_t sensorBitDepth = 0;
-    uint32_t sensorWidth = 0; // upper limits for the geometry a leader announces
-    uint32_t sensorHeight = 0;
+    uint32_t sensorWidth = 0;  // upper limits for the geometry a leader announces;
+    uint32_t sensorHeight = 0; // 0: not known, no limit (the buffer size still holds)
 };
 
 class cTcGvspAssembler;

@@ -361,6 +361,22 @@ TEST_F(Assembler, PredecessorsAreFoundAcrossTheWrapOfTheBlockId)
     EXPECT_EQ(Stats().framesCompleted, 2u);
 }
 
+TEST_F(Assembler, AnOvertakenBlockWithoutItsLeaderIsNeverComplete)
+{
+    TestFrame headless(kImageBytes), next(kImageBytes);
+    Queue(headless);
+    Queue(next);
+    Feed(Packet(1, kData, 1)); // leader lost; nothing arrived, nothing expected
+    Feed(Leader(2));
+    EXPECT_EQ(TakeDone(), nullptr);
+    EXPECT_EQ(Stats().framesCompleted, 0u);
+
+    Scans(1); // overtaken blocks go at the next scan
+    ASSERT_EQ(TakeDone(), &headless.frame);
+    EXPECT_EQ(headless.frame.Status, TcErrDataMissing);
+    EXPECT_EQ(headless.frame.ImageSize, 0u);
+}
+
 TEST_F(Assembler, PacketsOfAnOlderBlockNeverGiveUpTheCurrentFrame)
 {
     TestFrame current(kImageBytes), spare(kImageBytes);
