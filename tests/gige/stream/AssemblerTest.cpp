@@ -7,8 +7,10 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <string>
 
 #include "AssemblerTesting.h"
+#include "core/Trace.h"
 
 using namespace gvsptest;
 using namespace std::chrono_literals;
@@ -231,6 +233,29 @@ TEST_F(Assembler, StalledTailIsAskedForOnTheFifthIdleScanAndCompletesWhenResent)
     EXPECT_EQ(frame.frame.Status, 0u);
     EXPECT_TRUE(HoldsImage(frame, 1, kImageBytes));
     EXPECT_EQ(Words(Stats()), (tWords{0, 0, 9, 9, 0, 1, 1}));
+}
+
+void KeepLine(const char* line, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(line);
+}
+
+TEST_F(Assembler, ATrailerBeforeTheImageIsInEndsTheFrameShortAndSaysSo)
+{
+    TestFrame frame(kImageBytes);
+    Queue(frame);
+    std::vector<std::string> lines;
+    TcSetTraceSink(&KeepLine, &lines);
+    Feed(Image(1, kPayload), Ids(0, 5));
+    Feed(Trailer(1, 6)); // in sequence, so nothing counts as missing
+    TcSetTraceSink(nullptr, nullptr);
+
+    ASSERT_EQ(TakeDone(), &frame.frame);
+    EXPECT_EQ(frame.frame.Status, TcErrDataMissing);
+    EXPECT_EQ(frame.frame.ImageSize, 5 * kPayload);
+    EXPECT_EQ(Words(Stats()), (tWords{0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Tc<T> got more or less than expected! 320 > 1024\n"}));
 }
 
 TEST_F(Assembler, ImagesWithoutAPendingFrameAreNeitherCollectedNorCounted)
