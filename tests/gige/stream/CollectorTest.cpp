@@ -246,6 +246,34 @@ TEST_F(Collector, AbortWhileStreamingHandsBackFramesAndTheNextImageIsCollected)
     EXPECT_EQ(next.frame.FrameCount, 2u);
 }
 
+TEST_F(Collector, ScansGiveUpAStalledFrameThoughStrayDatagramsKeepWakingTheThread)
+{
+    TestFrame frame(kImageBytes);
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    StartCollector();
+    std::vector<tBytes> image = Image(1, kPayload);
+    image.pop_back(); // the trailer never comes
+    camera->Send(collector->LocalPort(), image);
+    ASSERT_TRUE(AwaitReceived(static_cast<uint32_t>(image.size())));
+
+    // A stranger's datagrams wake the thread far more often than every
+    // 100 ms; they must not put the scans off.
+    std::atomic<bool> done{false};
+    std::thread noise([&] {
+        while (!done) {
+            stranger->Send(collector->LocalPort(), {Leader(2)});
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    sTcFrame* finished = NextDone();
+    done = true;
+    noise.join();
+    ASSERT_EQ(finished, &frame.frame);
+    EXPECT_EQ(frame.frame.Status, TcErrDataMissing);
+    EXPECT_EQ(frame.frame.ImageSize, kImageBytes);
+    EXPECT_TRUE(sink.requests.empty()); // a trailer alone is not asked for
+}
+
 TEST_F(Collector, AMulticastStreamArrivesOnceTheGroupIsJoined)
 {
     TestFrame frame(kImageBytes);
