@@ -46,15 +46,17 @@ public:
 
     // Moves the receiving to a new port on the same adapter and returns the
     // result; done by the thread when it runs, directly when it does not.
+    // On failure the old port stays.
     tTcStatus ChangePort(uint16_t port);
-    // Not while the thread runs: new receive buffers, derived sizes and
-    // socket buffer for this stream packet size.
+    // Not while the thread runs (BadSequence): new receive buffers, derived
+    // sizes and socket buffer for this stream packet size.
     tTcStatus SetPacketSize(uint32_t size);
     void SetTimestampFrequency(uint64_t ticksPerSecond);
-    // Not while the thread runs: clears the statistics, the frame-interval
-    // state and every block tracker.
+    // Not while the thread runs (then it only reports): clears the
+    // statistics, the frame-interval state and every block tracker.
     void Reset();
     uint16_t LocalPort() const;
+    // Multicast membership of the port; it moves along with a port change.
     tTcStatus JoinGroup(uint32_t group); // host order
     tTcStatus LeaveGroup();
 
