@@ -288,6 +288,32 @@ TEST_F(Collector, AMulticastStreamArrivesOnceTheGroupIsJoined)
     EXPECT_EQ(collector->LeaveGroup(), 0u);
 }
 
+// The session calls in under its camera's lock; checked builds abort on a
+// lock taken out of order, so running the calls proves their order.
+TEST_F(Collector, EveryCallKeepsTheLockOrderUnderTheCameraLock)
+{
+    cTcLocker cameraLock({"camera", eTcLockLevel::Camera});
+    cTcLockGuard guard(cameraLock);
+    TestFrame frame(kImageBytes);
+    sTcStreamStats stats;
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    ASSERT_EQ(collector->AbortAll(), 0u); // no thread: done here
+    ASSERT_EQ(NextDone(), &frame.frame);
+    ASSERT_EQ(collector->ChangePort(50127), 0u);
+    ASSERT_EQ(collector->SetPacketSize(1500), 0u);
+    collector->SetTimestampFrequency(100000000);
+    collector->Reset();
+    collector->GetStats(stats);
+
+    StartCollector();
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    ASSERT_EQ(collector->ChangePort(50128), 0u); // through the thread
+    ASSERT_EQ(collector->AbortAll(), 0u);
+    ASSERT_EQ(NextDone(), &frame.frame);
+    collector->GetStats(stats);
+    collector->StopAndWait();
+}
+
 TEST_F(Collector, ResetAndANewPacketSizeApplyToTheNextRun)
 {
     TestFrame first(kImageBytes), second(kImageBytes);
