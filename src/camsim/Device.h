@@ -9,6 +9,7 @@
 #include "CameraModel.h"
 #include "Faults.h"
 #include "GvcpCodec.h"
+#include "Pacer.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct mmsghdr;
 
 namespace camsim {
 
@@ -72,6 +75,7 @@ private:
     void onAddressChange(std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway) override;
 
     bool openSockets(std::string& error);
+    bool setMulticastInterface(std::string& error);
     bool readInterface(std::string& error);
     void controlLoop();
     void receiveGvcp(std::uint64_t now);
@@ -88,6 +92,8 @@ private:
     void sendTestPacket(std::uint32_t size, const StreamSetup& setup);
     void sendPackets(const StreamSetup& setup, std::vector<std::vector<std::uint8_t>>& headers,
                      const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads);
+    void sendBatch(mmsghdr* messages, std::size_t count);
+    void sleepUntil(std::uint64_t dueNs) const;
     std::uint64_t ticksNow() const;
 
     DeviceConfig config_;
@@ -124,6 +130,9 @@ private:
     std::uint32_t eventTriesLeft_ = 0;
     Peer eventDestination_;
     std::uint64_t nextAnnounceMs_ = 0;
+
+    // stream thread only
+    Pacer pacer_;
 };
 
 } // namespace camsim
