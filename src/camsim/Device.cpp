@@ -587,7 +587,8 @@ std::string Device::control(const std::string& line)
           << " name=" << model_->userName() << " acquiring=" << (model_->acquiring() ? 1 : 0)
           << " frames=" << frameNumber_ << " controller=" << ipText(c.ip) << ':' << c.port
           << " unplugged=" << (faults_.unplugged ? 1 : 0)
-          << " concatenation=" << (model_->concatenation() ? 1 : 0);
+          << " concatenation=" << (model_->concatenation() ? 1 : 0)
+          << " dropped=" << packetsDropped_ << " resent=" << packetsResent_;
         return s.str();
     }
     std::string error;
@@ -689,7 +690,9 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
     };
 
     const Geometry& g = block.geometry;
-    if (!chance(faults.dropLeaders)) {
+    if (chance(faults.dropLeaders)) {
+        ++packetsDropped_;
+    } else {
         std::vector<std::uint8_t> leader(gvsp::kHeaderSize + gvsp::kLeaderPayload);
         gvsp::writeLeader(
             leader.data(), block.id,
@@ -698,15 +701,19 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
     }
     for (std::size_t i = 0; i < dataPackets; ++i) {
         const auto id = static_cast<std::uint32_t>(i + 1);
-        if (faults.dropPackets.count(id) != 0 || chance(faults.dropRatio))
+        if (faults.dropPackets.count(id) != 0 || chance(faults.dropRatio)) {
+            ++packetsDropped_;
             continue;
+        }
         std::vector<std::uint8_t> header(gvsp::kHeaderSize);
         gvsp::writeHeader(header.data(), 0, block.id, gvsp::kData, id);
         const std::size_t offset = i * perPacket;
         add(std::move(header), block.data.data() + offset,
             std::min(perPacket, block.data.size() - offset));
     }
-    if (!chance(faults.dropTrailers)) {
+    if (chance(faults.dropTrailers)) {
+        ++packetsDropped_;
+    } else {
         std::vector<std::uint8_t> trailer(gvsp::kHeaderSize + gvsp::kTrailerPayload);
         gvsp::writeTrailer(trailer.data(), block.id, static_cast<std::uint32_t>(dataPackets + 1),
                            g.height);
@@ -756,6 +763,7 @@ void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
             payloads.emplace_back(nullptr, 0);
         }
     }
+    packetsResent_ += headers.size();
     sendPackets(setup, headers, payloads);
 }
 

@@ -133,6 +133,8 @@ private:
 
     // stream thread only
     Pacer pacer_;
+    // Written by the stream thread, read by "status".
+    std::atomic<std::uint64_t> packetsDropped_{0}, packetsResent_{0};
 };
 
 } // namespace camsim
