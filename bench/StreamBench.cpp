@@ -14,13 +14,16 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -319,12 +322,16 @@ void TakeOwnArguments(int& argc, char** argv)
         windowSeconds = 30;
 }
 
+// Asked of the kernel: /sys shows the namespace it was mounted in, not the lab's.
 uint32_t LabMtu()
 {
-    std::ifstream in("/sys/class/net/lab0/mtu");
-    uint32_t mtu = 1500;
-    in >> mtu;
-    return mtu;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lab0", sizeof request.ifr_name - 1);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool known = fd >= 0 && ::ioctl(fd, SIOCGIFMTU, &request) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return known ? static_cast<uint32_t>(request.ifr_mtu) : 1500;
 }
 
 } // namespace
