@@ -83,10 +83,10 @@ std::atomic<int> requeued{0};
 hTcCamera requeueCamera = nullptr;
 void Requeue(sTcFrame* frame)
 {
-    CallbackLog::Callback(frame);
     if (frame->Status == TcErrNone && ++requeued < 10) {
         EXPECT_EQ(TcCaptureQueueFrame(requeueCamera, frame, Requeue), TcErrNone);
     }
+    CallbackLog::Callback(frame);
 }
 
 TEST_F(CaptureLab, CallbackThatRequeuesItsFrameKeepsASingleFrameStreamGoing)
@@ -97,6 +97,7 @@ TEST_F(CaptureLab, CallbackThatRequeuesItsFrameKeepsASingleFrameStreamGoing)
     Frame frame(&log);
     ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, Requeue), TcErrNone);
     ASSERT_TRUE(log.WaitFor(10));
+    ASSERT_EQ(TcCaptureQueueClear(camera), TcErrNone); // the last callback has returned
     std::lock_guard guard(log.mutex);
     EXPECT_EQ(log.statuses, std::vector<eTcError>(10, TcErrNone));
 }
@@ -144,6 +145,7 @@ TEST_F(CaptureLab, WaitFromTheFrameCallbackIsRefusedWithTheDeadlockMessage)
     Frame frame(&log);
     ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, WaitInCallback), TcErrNone);
     ASSERT_TRUE(log.WaitFor(1));
+    ASSERT_EQ(TcCaptureQueueClear(camera), TcErrNone); // the callback has returned
     TcSetTraceSink(nullptr, nullptr);
     EXPECT_EQ(waitedInCallback.load(), TcErrBadSequence);
     std::lock_guard guard(tracedMutex);
