@@ -17,8 +17,10 @@ tTcStatus cTcFrameQueue::Pop(sTcFrame*& frame, uint32_t& slot, bool wait)
 {
     cTcWaitGuard guard(mutex);
     if (wait) {
+        ++sleepers;
         while (count == 0 && !woken)
             changed.wait(guard);
+        --sleepers;
     }
     if (count == 0) {
         if (wait)
@@ -42,6 +44,17 @@ void cTcFrameQueue::Wake()
 {
     {
         cTcGuard guard(mutex);
+        woken = true;
+    }
+    changed.notify_all();
+}
+
+void cTcFrameQueue::WakeWaiting()
+{
+    {
+        cTcGuard guard(mutex);
+        if (sleepers == 0)
+            return;
         woken = true;
     }
     changed.notify_all();

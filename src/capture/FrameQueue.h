@@ -29,6 +29,10 @@ public:
     // Empty instead of sleeping. A wake is never lost: one given while
     // nobody waits is kept for the next Pop that would sleep.
     void Wake();
+    // Makes a Pop that sleeps right now return Empty; keeps nothing for a
+    // later Pop when none sleeps, so no stale wake can make a future Pop
+    // come back empty-handed while frames are on their way.
+    void WakeWaiting();
 
 private:
     struct Entry {
@@ -42,4 +46,5 @@ private:
     uint32_t head TC_GUARDED_BY(mutex) = 0; // oldest entry
     uint32_t count TC_GUARDED_BY(mutex) = 0;
     bool woken TC_GUARDED_BY(mutex) = false;
+    uint32_t sleepers TC_GUARDED_BY(mutex) = 0; // Pops waiting for an entry
 };

@@ -5,20 +5,18 @@
 // keeps the stream statistics.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "capture/FrameQueue.h"
 #include "core/Drone.h"
+#include "core/Event.h"
 #include "core/Port.h"
+#include "core/Signal.h"
+#include "gige/stream/ResendSink.h"
 #include "gige/stream/StreamReceiver.h"
-
-// Where resend requests go: the session's command controller. Requests are
-// queued and never waited for.
-class pTcResendSink {
-public:
-    virtual ~pTcResendSink() = default;
-    virtual void RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) = 0;
-};
 
 struct sTcCollectorConfig {
     uint8_t adapterMac[kTcMacSize] = {}; // the adapter the port is bound to
@@ -32,6 +30,7 @@ struct sTcCollectorConfig {
 };
 
 class cTcGvspAssembler;
+class cTcBufferRing;
 
 class cTcGigECollector : public pTcDrone, public pTcStreamReceiver {
 public:
@@ -59,6 +58,63 @@ public:
     tTcStatus JoinGroup(uint32_t group); // host order
     tTcStatus LeaveGroup();
 
+    // Marks the frames as the thread's before it runs: from here until the
+    // thread has handed them back at its end, aborts and port changes go
+    // through it.
+    tTcStatus Start() override;
+
+protected:
+    tTcStatus OnStart() override;
+    tTcStatus OnStop(tTcStatus code) override;
+    void OnPort(int32_t id) override;
+    void OnSignal(int32_t id) override;
+    void OnTick() override;
+
 private:
-    // Thread side; see the implementation.
+    enum SignalerId : int32_t {
+        AbortSignalId = 1,
+        ChangePortSignalId = 2,
+        PortId = 3,
+    };
+
+    // Datagrams per wake-up, and the socket buffer in receive buffers.
+    static constexpr uint32_t kRingCount = 4;
+    static constexpr uint32_t kSocketBufferPackets = 512;
+    static constexpr std::chrono::milliseconds kScanPeriod{100};
+
+    tTcStatus NewPort(uint16_t number, std::unique_ptr<cTcPort>& made);
+    tTcStatus NewRing(uint32_t packetSize);
+    void SizeSocketBuffer();
+    void Receive();
+    void ScanWhenDue();
+    void Publish();
+    void ServePortChange();
+    tTcStatus MovePort(uint16_t number);
+    tTcStatus ReplacePort(uint16_t number);
+
+    sTcCollectorConfig config;
+    cTcFrameQueue pendingQueue;
+    cTcFrameQueue doneQueue;
+    cTcSignal abortSignal{AbortSignalId};
+    cTcSignal changePortSignal{ChangePortSignalId};
+
+    // The thread's while it runs (active), the caller's under the loop lock
+    // otherwise.
+    std::unique_ptr<cTcGvspAssembler> assembler;
+    std::unique_ptr<cTcPort> port;
+    std::unique_ptr<cTcBufferRing> ring;
+    uint32_t receiveSize = 0;
+    uint32_t sizes[kRingCount] = {};
+    sockaddr_in sources[kRingCount] = {};
+    std::chrono::steady_clock::time_point lastScan;
+    bool cappedTraced = false;
+    std::atomic<uint32_t> group{0}; // joined multicast group, host order; 0: none
+
+    bool active TC_GUARDED_BY(lock) = false;
+    bool portChangeAsked TC_GUARDED_BY(lock) = false;
+    uint16_t portChangeTo TC_GUARDED_BY(lock) = 0;
+    cTcEvent portChanged; // carries the result
+
+    mutable cTcMutex statsMutex{{"stream statistics", eTcLockLevel::StreamStats}};
+    sTcStreamStats published TC_GUARDED_BY(statsMutex);
 };

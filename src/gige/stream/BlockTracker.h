@@ -1,0 +1,51 @@
+// What the assembler knows of one stream block (one image) in flight.
+#pragma once
+
+#include <cstdint>
+
+#include "gige/stream/MissingList.h"
+#include "tessra.h"
+
+struct sTcBlockTracker {
+    sTcFrame* frame = nullptr; // the frame being filled, or none
+    uint32_t slot = 0;
+    uint16_t blockId = 0;         // 0: free
+    uint32_t lastPacket = 0;      // highest packet id accepted in sequence
+    uint64_t expectedBytes = 0;   // from the leader
+    uint64_t receivedBytes = 0;   // never above expectedBytes once the leader is in
+    uint32_t expectedPackets = 0; // data packets + 2; 0 until the leader is in
+    uint32_t packetsReceived = 0; //
+    uint32_t missing = 0;         // found missing and not recovered
+    uint32_t age = 0;             // packets of newer blocks since overtaken
+    uint32_t requested = 0;       // ids put on the missing list so far
+    uint32_t idleTicks = 0;       // scans without a packet, since the last one
+    bool closed = false;          // finished: later packets are ignored
+    bool overtaken = false;       // a newer block has begun
+    bool leaderSeen = false;      //
+    bool trailerSeen = false;     //
+    bool recovered = false;       // a resent packet filled a gap
+    cTcMissingList missingList;
+
+    // Free again, or taken by a new block; the list keeps its storage.
+    void Clear(uint16_t newBlockId)
+    {
+        frame = nullptr;
+        slot = 0;
+        blockId = newBlockId;
+        lastPacket = 0;
+        expectedBytes = 0;
+        receivedBytes = 0;
+        expectedPackets = 0;
+        packetsReceived = 0;
+        missing = 0;
+        age = 0;
+        requested = 0;
+        idleTicks = 0;
+        closed = false;
+        overtaken = false;
+        leaderSeen = false;
+        trailerSeen = false;
+        recovered = false;
+        missingList.Clear();
+    }
+};

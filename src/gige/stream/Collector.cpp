@@ -1,0 +1,327 @@
+#include "gige/stream/Collector.h"
+
+#include <arpa/inet.h>
+#include <initializer_list>
+#include <new>
+
+#include "core/Trace.h"
+#include "gige/stream/Assembler.h"
+#include "gige/stream/BufferRing.h"
+#include "gige/stream/GvspFormat.h"
+
+cTcGigECollector::cTcGigECollector(const sTcCollectorConfig& collectorConfig, pTcResendSink& resend)
+    : config(collectorConfig)
+{
+    SetName("GvCollec");
+    Inherit(pendingQueue.Status());
+    Inherit(doneQueue.Status());
+    Inherit(abortSignal.Status());
+    Inherit(changePortSignal.Status());
+    sTcAssemblySetup setup{config.resend, config.packetSize, config.sensorWidth,
+                           config.sensorHeight};
+    assembler.reset(new (std::nothrow) cTcGvspAssembler(pendingQueue, doneQueue, resend, setup));
+    if (!assembler) {
+        Inherit(tTcStatus::NoMemory);
+        return;
+    }
+    Inherit(NewRing(config.packetSize));
+    Inherit(NewPort(config.port, port));
+    if (port && port->Status().Ok())
+        SizeSocketBuffer();
+}
+
+cTcGigECollector::~cTcGigECollector()
+{
+    StopAndWait();
+}
+
+tTcStatus cTcGigECollector::NewPort(uint16_t number, std::unique_ptr<cTcPort>& made)
+{
+    made.reset(new (std::nothrow) cTcPort(PortId, config.adapterMac, number));
+    if (!made)
+        return tTcStatus::NoMemory;
+    return made->Status();
+}
+
+tTcStatus cTcGigECollector::NewRing(uint32_t packetSize)
+{
+    uint32_t size = gvsp::ReceiveSize(packetSize);
+    std::unique_ptr<cTcBufferRing> made(new (std::nothrow) cTcBufferRing(kRingCount, size));
+    if (!made)
+        return tTcStatus::NoMemory;
+    if (made->Status().Failed())
+        return made->Status();
+    ring = std::move(made);
+    receiveSize = size;
+    return tTcStatus::Success;
+}
+
+// A buffer the system caps slows nothing down until the stream bursts, so it
+// is no reason to refuse the stream; said once, for whoever tunes the host.
+void cTcGigECollector::SizeSocketBuffer()
+{
+    uint32_t wanted = receiveSize * kSocketBufferPackets;
+    if (port->SetReceiveBufferSize(wanted).Ok() || cappedTraced)
+        return;
+    cappedTraced = true;
+    Trace("stream socket buffer capped: asked %u bytes, got %u (raise net.core.rmem_max)", wanted,
+          port->ReceiveBufferSize() / 2);
+}
+
+// ---- Caller side ---------------------------------------------------------
+
+tTcStatus cTcGigECollector::Queue(sTcFrame* frame, uint32_t slot)
+{
+    return pendingQueue.Push(frame, slot);
+}
+
+tTcStatus cTcGigECollector::NextDone(sTcFrame*& frame, uint32_t& slot)
+{
+    return doneQueue.Pop(frame, slot, true);
+}
+
+tTcStatus cTcGigECollector::AbortAll()
+{
+    {
+        cTcLockGuard guard(lock);
+        if (active)
+            return abortSignal.Fire();
+        // No thread touches the frames now.
+        assembler->AbortAll();
+    }
+    Publish();
+    return tTcStatus::Success;
+}
+
+void cTcGigECollector::GetStats(sTcStreamStats& stats)
+{
+    cTcGuard guard(statsMutex);
+    stats = published;
+}
+
+tTcStatus cTcGigECollector::ChangePort(uint16_t number)
+{
+    {
+        cTcLockGuard guard(lock);
+        if (!active)
+            return ReplacePort(number);
+        portChangeAsked = true;
+        portChangeTo = number;
+        portChanged.Reset();
+    }
+    if (tTcStatus fired = changePortSignal.Fire(); fired.Failed()) {
+        cTcLockGuard guard(lock);
+        portChangeAsked = false;
+        return fired;
+    }
+    // The thread answers in its loop, or at its end at the latest.
+    uint32_t result = 0;
+    if (tTcStatus waited = portChanged.Wait(0, &result); waited.Failed())
+        return waited;
+    return tTcStatus::FromCode(result);
+}
+
+tTcStatus cTcGigECollector::SetPacketSize(uint32_t size)
+{
+    cTcLockGuard guard(lock);
+    if (active)
+        return tTcStatus::BadSequence;
+    if (tTcStatus made = NewRing(size); made.Failed())
+        return made;
+    config.packetSize = size;
+    assembler->SetPacketSize(size);
+    if (port)
+        SizeSocketBuffer();
+    return tTcStatus::Success;
+}
+
+void cTcGigECollector::SetTimestampFrequency(uint64_t ticksPerSecond)
+{
+    assembler->SetTimestampFrequency(ticksPerSecond);
+}
+
+void cTcGigECollector::Reset()
+{
+    {
+        cTcLockGuard guard(lock);
+        if (active) {
+            Report("collector reset while its thread runs: ignored");
+            return;
+        }
+        assembler->Reset();
+    }
+    cTcGuard guard(statsMutex);
+    published = sTcStreamStats{};
+}
+
+uint16_t cTcGigECollector::LocalPort() const
+{
+    return port ? port->LocalPort() : 0;
+}
+
+tTcStatus cTcGigECollector::JoinGroup(uint32_t address)
+{
+    if (!port)
+        return tTcStatus::NotOpen;
+    tTcStatus joined = port->JoinGroup(address);
+    if (joined.Ok())
+        group = address;
+    return joined;
+}
+
+tTcStatus cTcGigECollector::LeaveGroup()
+{
+    uint32_t joined = group.exchange(0);
+    if (!port || joined == 0)
+        return tTcStatus::Success;
+    return port->LeaveGroup(joined);
+}
+
+tTcStatus cTcGigECollector::Start()
+{
+    {
+        cTcLockGuard guard(lock);
+        active = true;
+    }
+    tTcStatus started = pTcDrone::Start();
+    // AlreadyExists: the thread still runs and keeps the frames.
+    if (started.Failed() && started != tTcStatus::AlreadyExists) {
+        cTcLockGuard guard(lock);
+        active = false;
+    }
+    return started;
+}
+
+// ---- Thread --------------------------------------------------------------
+
+tTcStatus cTcGigECollector::OnStart()
+{
+    SetPriority(TcPriorityTimeCritical).Ignore(); // best effort without the privilege
+    SetTimeout(static_cast<uint32_t>(kScanPeriod.count()));
+    lastScan = std::chrono::steady_clock::now();
+    assembler->ClearPacketSeen();
+    for (pTcSignaler* signaler :
+         std::initializer_list<pTcSignaler*>{&abortSignal, &changePortSignal, port.get()})
+        if (tTcStatus result = Attach(*signaler); result.Failed())
+            return result;
+    return pTcDrone::OnStart();
+}
+
+tTcStatus cTcGigECollector::OnStop(tTcStatus code)
+{
+    for (pTcSignaler* signaler :
+         std::initializer_list<pTcSignaler*>{&abortSignal, &changePortSignal, port.get()})
+        Detach(*signaler).Ignore(); // one that never attached is simply not there
+    {
+        // Under the lock with the flag, so that no abort or port change
+        // asked from now on waits for a thread that is gone.
+        cTcLockGuard guard(lock);
+        active = false;
+        assembler->AbortAll();
+        if (portChangeAsked) {
+            portChangeAsked = false;
+            portChanged.Set(ReplacePort(portChangeTo).Code());
+        }
+    }
+    Publish();
+    return pTcDrone::OnStop(code);
+}
+
+void cTcGigECollector::OnPort(int32_t)
+{
+    Receive();
+    ScanWhenDue();
+}
+
+void cTcGigECollector::OnSignal(int32_t id)
+{
+    if (id == AbortSignalId) {
+        assembler->AbortAll();
+        Publish();
+    } else if (id == ChangePortSignalId) {
+        ServePortChange();
+    }
+    ScanWhenDue();
+}
+
+void cTcGigECollector::OnTick()
+{
+    ScanWhenDue();
+}
+
+void cTcGigECollector::Receive()
+{
+    uint32_t total = 0;
+    if (port->ReceiveBatch(ring->Data(), kRingCount, receiveSize, sizes, sources, total).Failed())
+        return;
+    const uint32_t camera = htonl(config.cameraAddress);
+    for (uint32_t i = 0; i < kRingCount; ++i) {
+        // A short datagram is skipped rather than ending the batch: the ones
+        // after it are off the socket already. Unused buffers have size 0.
+        if (sizes[i] < gvsp::kHeaderSize || sources[i].sin_addr.s_addr != camera)
+            continue;
+        assembler->Packet(ring->Buffer(i), sizes[i]);
+    }
+    Publish();
+}
+
+// Every 100 ms, however busy the port is: datagrams that are dropped (or
+// belong to other blocks) must not put off the give-ups.
+void cTcGigECollector::ScanWhenDue()
+{
+    using namespace std::chrono;
+    auto now = steady_clock::now();
+    auto since = now - lastScan;
+    if (since >= kScanPeriod) {
+        assembler->OnScan();
+        lastScan = now;
+        since = steady_clock::duration::zero();
+    }
+    auto left = ceil<milliseconds>(kScanPeriod - since).count();
+    SetTimeout(static_cast<uint32_t>(left < 1 ? 1 : left));
+}
+
+void cTcGigECollector::Publish()
+{
+    cTcGuard guard(statsMutex);
+    published = assembler->Stats();
+}
+
+void cTcGigECollector::ServePortChange()
+{
+    uint16_t number;
+    {
+        cTcLockGuard guard(lock);
+        if (!portChangeAsked)
+            return;
+        number = portChangeTo;
+    }
+    tTcStatus moved = MovePort(number);
+    {
+        cTcLockGuard guard(lock);
+        portChangeAsked = false;
+    }
+    portChanged.Set(moved.Code());
+}
+
+// On the thread: the new port replaces the old one in the wait set.
+tTcStatus cTcGigECollector::MovePort(uint16_t number)
+{
+    Detach(*port).Ignore();
+    tTcStatus replaced = ReplacePort(number);
+    tTcStatus attached = Attach(*port);
+    return replaced.Failed() ? replaced : attached;
+}
+
+// The old port stays when the new one cannot be made.
+tTcStatus cTcGigECollector::ReplacePort(uint16_t number)
+{
+    std::unique_ptr<cTcPort> fresh;
+    if (tTcStatus made = NewPort(number, fresh); made.Failed())
+        return made;
+    port = std::move(fresh);
+    SizeSocketBuffer();
+    if (uint32_t joined = group.load(); joined != 0)
+        port->JoinGroup(joined).Ignore(); // the stream goes on; a later leave is harmless
+    return tTcStatus::Success;
+}

@@ -1,0 +1,241 @@
+// The collector thread over a real UDP socket: a veth link whose far end,
+// in a namespace of its own, holds the camera's address and a stranger's.
+#include "gige/stream/Collector.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "AssemblerTesting.h"
+#include "StatusTesting.h"
+#include "support/PrivateNetwork.h"
+
+using namespace gvsptest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint8_t kHostMac[kTcMacSize] = {0x02, 0x54, 0x64, 0x00, 0x00, 0x01};
+constexpr uint8_t kFarMac[kTcMacSize] = {0x02, 0x54, 0x64, 0x00, 0x00, 0x02};
+constexpr uint32_t kPacketSize = 100; // 64 image bytes per data packet
+constexpr uint32_t kPayload = 64;
+constexpr uint32_t kImageBytes = 32 * 32;
+
+uint32_t Ip(const char* text)
+{
+    in_addr address{};
+    inet_pton(AF_INET, text, &address);
+    return ntohl(address.s_addr);
+}
+
+// A UDP socket made inside the far namespace, bound to one of its addresses.
+class FarSender {
+public:
+    FarSender(tctest::cTestNamespace& far, const char* address)
+    {
+        EXPECT_EQ(far.Inside([&] { fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }), "");
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(Ip(address));
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    }
+    ~FarSender() { close(fd); }
+    FarSender(const FarSender&) = delete;
+    FarSender& operator=(const FarSender&) = delete;
+
+    void Send(uint16_t port, const std::vector<tBytes>& packets)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(Ip("10.79.1.1"));
+        to.sin_port = htons(port);
+        for (const tBytes& packet : packets)
+            ASSERT_EQ(sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                             sizeof to),
+                      static_cast<ssize_t>(packet.size()));
+    }
+
+private:
+    int fd = -1;
+};
+
+class Collector : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tctest::InPrivateNetwork());
+        ASSERT_EQ(far.Error(), "");
+        tctest::sTestLinkEnd hostEnd{"tcsnear0", {}, "10.79.1.1/24"};
+        tctest::sTestLinkEnd farEnd{"tcsfar0", {}, ""};
+        memcpy(hostEnd.mac, kHostMac, kTcMacSize);
+        memcpy(farEnd.mac, kFarMac, kTcMacSize);
+        ASSERT_EQ(tctest::AddVethPair(hostEnd, farEnd), "");
+        linked = true;
+        ASSERT_EQ(far.Adopt("tcsfar0"), "");
+        farEnd.cidr = "10.79.1.2/24";
+        ASSERT_EQ(far.Configure(farEnd), "");
+        ASSERT_EQ(far.RunIp({"addr", "add", "10.79.1.3/24", "dev", "tcsfar0"}), "");
+        camera = std::make_unique<FarSender>(far, "10.79.1.2");
+        stranger = std::make_unique<FarSender>(far, "10.79.1.3");
+
+        sTcCollectorConfig config;
+        memcpy(config.adapterMac, kHostMac, kTcMacSize);
+        config.cameraAddress = Ip("10.79.1.2");
+        config.packetSize = kPacketSize;
+        config.resend = true;
+        config.sensorWidth = 1280;
+        config.sensorHeight = 1024;
+        collector = std::make_unique<cTcGigECollector>(config, sink);
+        ASSERT_EQ(collector->Status(), 0u);
+        ASSERT_NE(collector->LocalPort(), 0);
+    }
+
+    void TearDown() override
+    {
+        collector.reset();
+        camera.reset();
+        stranger.reset();
+        if (linked) {
+            EXPECT_EQ(tctest::DeleteLink("tcsnear0"), "");
+        }
+    }
+
+    void StartCollector()
+    {
+        ASSERT_EQ(collector->Start(), 0u);
+        ASSERT_EQ(collector->WaitStarted(2000), 0u);
+    }
+
+    // The next finished frame; nullptr when none comes within 20 s (the
+    // wait is then released so that the test can end).
+    sTcFrame* NextDone()
+    {
+        auto next = std::async(std::launch::async, [this] {
+            sTcFrame* frame = nullptr;
+            uint32_t slot = 0;
+            return collector->NextDone(frame, slot).Ok() ? frame : nullptr;
+        });
+        if (next.wait_for(20s) == std::future_status::ready)
+            return next.get();
+        ADD_FAILURE() << "no frame came back";
+        while (next.wait_for(10ms) != std::future_status::ready)
+            collector->AbortAll().Ignore();
+        return nullptr;
+    }
+
+    // Waits (up to 20 s) until the collector has taken this many datagrams.
+    bool AwaitReceived(uint32_t count)
+    {
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        sTcStreamStats stats;
+        do {
+            collector->GetStats(stats);
+            if (stats.packetsReceived >= count)
+                return true;
+            std::this_thread::sleep_for(2ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    tctest::cTestNamespace far;
+    bool linked = false;
+    RecordingSink sink;
+    std::unique_ptr<FarSender> camera;
+    std::unique_ptr<FarSender> stranger;
+    std::unique_ptr<cTcGigECollector> collector;
+};
+
+TEST_F(Collector, FillsAFrameFromTheCameraAndIgnoresOtherSenders)
+{
+    TestFrame frame(kImageBytes);
+    ASSERT_EQ(collector->Queue(&frame.frame, 4), 0u);
+    StartCollector();
+
+    std::vector<tBytes> image = Image(8, kPayload);
+    stranger->Send(collector->LocalPort(), Image(7, kPayload));
+    camera->Send(collector->LocalPort(), image);
+
+    ASSERT_EQ(NextDone(), &frame.frame);
+    EXPECT_EQ(frame.frame.Status, 0u);
+    EXPECT_EQ(frame.frame.FrameCount, 8u);
+    EXPECT_EQ(frame.frame.ImageSize, kImageBytes);
+    for (uint32_t i = 0; i < kImageBytes; ++i)
+        ASSERT_EQ(frame.buffer[i], ImageByte(8, i)) << "byte " << i;
+    sTcStreamStats stats;
+    collector->GetStats(stats);
+    EXPECT_EQ(stats.packetsReceived, image.size()); // the stranger's never got in
+    EXPECT_EQ(stats.framesCompleted, 1u);
+}
+
+TEST_F(Collector, ChangePortMovesTheStreamWhetherOrNotTheThreadRuns)
+{
+    ASSERT_EQ(collector->ChangePort(50124), 0u); // no thread yet: done directly
+    EXPECT_EQ(collector->LocalPort(), 50124);
+    StartCollector();
+    ASSERT_EQ(collector->ChangePort(50125), 0u);
+    EXPECT_EQ(collector->LocalPort(), 50125);
+
+    TestFrame frame(kImageBytes);
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    camera->Send(50125, Image(3, kPayload));
+    ASSERT_EQ(NextDone(), &frame.frame);
+    EXPECT_EQ(frame.frame.Status, 0u);
+    EXPECT_EQ(frame.frame.FrameCount, 3u);
+}
+
+TEST_F(Collector, StoppingHandsEveryFrameBackCancelled)
+{
+    TestFrame filling(kImageBytes), waiting(kImageBytes);
+    ASSERT_EQ(collector->Queue(&filling.frame, 0), 0u);
+    ASSERT_EQ(collector->Queue(&waiting.frame, 1), 0u);
+    StartCollector();
+    std::vector<tBytes> image = Image(1, kPayload);
+    image.resize(4); // the leader and three data packets
+    camera->Send(collector->LocalPort(), image);
+    ASSERT_TRUE(AwaitReceived(4));
+
+    collector->StopAndWait();
+    ASSERT_EQ(NextDone(), &filling.frame);
+    ASSERT_EQ(NextDone(), &waiting.frame);
+    EXPECT_EQ(filling.frame.Status, TcErrCancelled);
+    EXPECT_EQ(filling.frame.ImageSize, 3 * kPayload);
+    EXPECT_EQ(waiting.frame.Status, TcErrCancelled);
+    EXPECT_EQ(waiting.frame.ImageSize, 0u);
+
+    // Stopped, an abort is done at once.
+    TestFrame late(kImageBytes);
+    ASSERT_EQ(collector->Queue(&late.frame, 2), 0u);
+    ASSERT_EQ(collector->AbortAll(), 0u);
+    ASSERT_EQ(NextDone(), &late.frame);
+    EXPECT_EQ(late.frame.Status, TcErrCancelled);
+}
+
+TEST_F(Collector, AbortWhileStreamingHandsBackFramesAndTheNextImageIsCollected)
+{
+    TestFrame filling(kImageBytes), next(kImageBytes);
+    ASSERT_EQ(collector->Queue(&filling.frame, 0), 0u);
+    StartCollector();
+    std::vector<tBytes> image = Image(1, kPayload);
+    camera->Send(collector->LocalPort(), {image.begin(), image.begin() + 4});
+    ASSERT_TRUE(AwaitReceived(4));
+
+    ASSERT_EQ(collector->AbortAll(), 0u);
+    ASSERT_EQ(NextDone(), &filling.frame);
+    EXPECT_EQ(filling.frame.Status, TcErrCancelled);
+    EXPECT_EQ(filling.frame.ImageSize, 3 * kPayload);
+
+    ASSERT_EQ(collector->Queue(&next.frame, 1), 0u);
+    camera->Send(collector->LocalPort(), {image.begin() + 4, image.end()}); // ignored: aborted
+    camera->Send(collector->LocalPort(), Image(2, kPayload));
+    ASSERT_EQ(NextDone(), &next.frame);
+    EXPECT_EQ(next.frame.Status, 0u);
+    EXPECT_EQ(next.frame.FrameCount, 2u);
+}
+
+} // namespace
