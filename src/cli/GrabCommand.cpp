@@ -96,6 +96,20 @@ bool Save(const sGrabbed& grabbed, const std::string& directory, std::string& na
     return written;
 }
 
+// Like mkdir -p; false (reported) when one cannot be made.
+bool MakeDirectories(const std::string& path)
+{
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "tessra: creating %s: %s\n", prefix.c_str(), std::strerror(errno));
+            return false;
+        }
+        if (end == std::string::npos)
+            return true;
+    }
+}
+
 int GrabFrames(hTcCamera camera, bool control, uint32_t count, const std::string& directory)
 {
     Inbox inbox(count);
@@ -154,10 +168,8 @@ int Grab(int argc, char** argv)
     if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "grab takes one camera"}, options,
                                        positional))
         return usage;
-    if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "tessra: creating %s: %s\n", directory.c_str(), std::strerror(errno));
+    if (!MakeDirectories(directory))
         return 1;
-    }
     return WithCamera(positional[0], options, [&](hTcCamera camera) {
         return GrabFrames(camera, options.access == TcAccessMaster, count, directory);
     });
