@@ -109,6 +109,15 @@ public:
             status != TcErrNone)
             Fail("writing register " + std::to_string(address), status);
     }
+    // The attribute when the catalogue has it, else the register.
+    uint32_t PacketSize()
+    {
+        uint32_t value = 0, address = kRegPacketSize, done = 0;
+        if (TcAttrUint32Get(handle, "PacketSize", &value) == TcErrNone)
+            return value;
+        Check("reading the packet size", _Tc_Factory_Test_10(handle, 1, &address, &value, &done));
+        return value & 0xFFFF;
+    }
     void Run(const char* command) { Check(command, TcCommandRun(handle, command)); }
     void Check(const char* what, eTcError status)
     {
@@ -124,7 +133,8 @@ struct sSnapshot {
     Clock::time_point time;
     uint64_t framesComplete = 0, framesSeen = 0, packets = 0, bytes = 0, allocations = 0;
     int64_t threadNs = 0, processNs = 0;
-    uint64_t cameraDropped = 0, cameraResent = 0, requested = 0;
+    uint64_t cameraDropped = 0, cameraResent = 0;
+    int64_t requested = -1;
 };
 
 void Report(benchmark::State& state, const sSnapshot& a, const sSnapshot& b)
@@ -143,11 +153,12 @@ void Report(benchmark::State& state, const sSnapshot& a, const sSnapshot& b)
         frames > 0 ? static_cast<double>(b.allocations - a.allocations) / frames : 0;
     // The figure the ratio runner compares: the receiving thread's CPU per packet.
     state.counters["cost_us"] = static_cast<double>(b.threadNs - a.threadNs) / packets / 1000;
-    if (b.cameraDropped != a.cameraDropped || b.requested != a.requested) {
+    if (b.cameraDropped != a.cameraDropped) {
         state.counters["camera_dropped"] = static_cast<double>(b.cameraDropped - a.cameraDropped);
         state.counters["camera_resent"] = static_cast<double>(b.cameraResent - a.cameraResent);
-        state.counters["ids_requested"] = static_cast<double>(b.requested - a.requested);
     }
+    if (a.requested >= 0 && b.requested >= 0)
+        state.counters["ids_requested"] = static_cast<double>(b.requested - a.requested);
     state.SetIterationTime(seconds);
 }
 
@@ -254,13 +265,14 @@ private:
     uint32_t lastId = 0;
 };
 
-uint64_t RequestedPackets(hTcCamera camera)
+// -1 when the library does not offer the statistic.
+int64_t RequestedPackets(hTcCamera camera)
 {
     uint32_t value = 0;
     if (TcAttrExists(camera, "StatPacketsRequested") == TcErrNone &&
         TcAttrUint32Get(camera, "StatPacketsRequested", &value) == TcErrNone)
         return value;
-    return 0;
+    return -1;
 }
 
 void ThroughLibrary(benchmark::State& state, const SimCamera& simulated)
@@ -270,7 +282,7 @@ void ThroughLibrary(benchmark::State& state, const SimCamera& simulated)
         camera.Check("adjusting the packet size",
                      TcCaptureAdjustPacketSize(camera.handle, packetSize));
     uint32_t negotiated = 0, frameBytes = 0;
-    camera.Check("PacketSize", TcAttrUint32Get(camera.handle, "PacketSize", &negotiated));
+    negotiated = camera.PacketSize();
     camera.Check("TotalBytesPerFrame",
                  TcAttrUint32Get(camera.handle, "TotalBytesPerFrame", &frameBytes));
     Ring ring(camera.handle, frameBytes);

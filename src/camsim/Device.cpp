@@ -726,7 +726,7 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
             ++i;
         }
     }
-    sendPackets(setup, headers, payloads);
+    sendPackets(setup, headers, payloads, true);
 }
 
 void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
@@ -764,7 +764,22 @@ void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
         }
     }
     packetsResent_ += headers.size();
-    sendPackets(setup, headers, payloads);
+    sendPackets(setup, headers, payloads, false);
+}
+
+// Requests that came while a frame is on its way go out between its
+// packets, as a camera's would, not after the whole frame.
+void Device::serveResends(const StreamSetup& setup)
+{
+    std::deque<ResendRequest> resends;
+    {
+        std::lock_guard lock(mutex_);
+        if (faults_.unplugged)
+            return;
+        resends.swap(resends_);
+    }
+    for (const auto& r : resends)
+        sendResend(r, setup);
 }
 
 // The size counts IP and UDP headers, as the packet size register does.
@@ -783,7 +798,8 @@ void Device::sendTestPacket(std::uint32_t size, const StreamSetup& setup)
 }
 
 void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::uint8_t>>& headers,
-                         const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads)
+                         const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads,
+                         bool servingResends)
 {
     sockaddr_in to = makeAddress(setup.destination, setup.port);
     std::vector<mmsghdr> messages(kBatch);
@@ -814,6 +830,8 @@ void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::
         }
         sendBatch(messages.data(), count);
         next += count;
+        if (servingResends && next < headers.size())
+            serveResends(setup);
     }
 }
 
