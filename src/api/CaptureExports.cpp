@@ -34,7 +34,17 @@ eTcError TcCaptureQueueFrame(hTcCamera camera, sTcFrame* frame, TcFrameDoneCallb
 
 eTcError TcCaptureQueueClear(hTcCamera camera)
 {
-    return TcCameraCall(camera, [](pTcCamera& held) { return held.QueueClear(); });
+    cTcCameraHold hold(camera);
+    if (hold.Refusal().Failed())
+        return TcFold(hold.Refusal());
+    tTcStatus cleared =
+        TcLockedCall(hold.Camera(), [](pTcCamera& held) { return held.QueueClear(); });
+    // Returns once every callback has run, with the camera lock released so
+    // that callbacks may call the library. Not from a callback: the frames
+    // come back on that very thread after it returns.
+    if (cleared.Ok() && !hold.Camera().IsFrameCallbackThread())
+        hold.Camera().WaitDrained();
+    return TcFold(cleared);
 }
 
 eTcError TcCaptureWaitForFrameDone(hTcCamera camera, sTcFrame* frame, uint32_t timeout)

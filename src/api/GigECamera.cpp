@@ -38,16 +38,23 @@ tTcStatus cTcGigECamera::BuildGroups()
 tTcStatus cTcGigECamera::Close()
 {
     CheckLocked();
+    // Whatever the end answers (a lost camera's capture has ended already),
+    // no frame may stay with a receiver that closes.
+    capture.End().Ignore();
+    capture.QueueClear().Ignore(); // BadSequence: nothing was ever streamed
+    TcUnlocked(*this, [&] { WaitDrained(); });
     return session.Close();
 }
 
 void cTcGigECamera::OnSessionState(uint32_t state)
 {
     // No other state is defined.
-    if (state == 1)
+    if (state == 1) {
         OnBack();
-    else if (state == 0)
+    } else if (state == 0) {
+        capture.OnLost();
         OnLost();
+    }
 }
 
 // ---- Registers -------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "api/CatalogueCamera.h"
 #include "api/GigERegisters.h"
+#include "capture/Capture.h"
 #include "gige/control/Session.h"
 
 // Flag of an open's access word beyond the public monitor and master bits:
@@ -22,7 +23,20 @@ public:
     bool IsOpen() const { return session.IsOpen(); }
 
     tTcStatus Open(uint32_t access) override;
+    // Ends capture, hands every queued frame back and waits for them (with
+    // the camera lock released), then closes the session.
     tTcStatus Close() override;
+
+    // Capture (GigECameraCapture.cpp).
+    bool IsFrameCallbackThread() const override;
+    tTcStatus CaptureStart(uint32_t mode) override;
+    tTcStatus CaptureEnd() override;
+    tTcStatus CaptureQuery(uint32_t& isStarted) override;
+    tTcStatus QueueFrame(sTcFrame* frame, TcFrameDoneCallback callback) override;
+    tTcStatus QueueClear() override;
+    tTcStatus WaitForFrameDone(sTcFrame* frame, uint32_t timeout) override;
+    void WaitDrained() override;
+    tTcStatus AdjustPacketSize(uint32_t maximumPacketSize) override;
 
     tTcStatus ReadRegisters(uint32_t count, const uint32_t* addresses, uint32_t* values,
                             uint32_t& done) override;
@@ -39,4 +53,6 @@ private:
 
     cTcGigESession& session;
     cTcGigERegisters registers{*this};
+    // Destroyed first: its looper may still reach the session and the lock.
+    mutable cTcCapture capture{session, *this};
 };

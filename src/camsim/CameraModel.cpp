@@ -756,6 +756,11 @@ StreamSetup CameraModel::stream() const
     s.destination = regs_.get(reg::kStreamDestination);
     s.port = static_cast<std::uint16_t>(regs_.get(reg::kStreamPort));
     s.packetSize = regs_.get(reg::kStreamPacketSize) & 0xFFFF;
+    s.bytesPerSecond = regs_.get(reg::kStreamBytesPerSecond);
+    // The delay counts time-stamp ticks.
+    const std::uint64_t ticks = regs_.get(reg::kStreamPacketDelay);
+    if (profile_.tickFrequency != 0)
+        s.packetDelayNs = ticks * 1'000'000'000 / profile_.tickFrequency;
     return s;
 }
 

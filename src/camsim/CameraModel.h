@@ -60,7 +60,10 @@ struct StreamSetup {
     std::uint32_t destination = 0;
     std::uint16_t port = 0;
     std::uint32_t packetSize = 0;
+    std::uint64_t bytesPerSecond = 0; // 0: not limited
+    std::uint64_t packetDelayNs = 0;  // gap after each packet
     bool enabled() const { return destination != 0 && port != 0; }
+    bool multicast() const { return (destination >> 28) == 0xE; } // 224.0.0.0/4
 };
 
 class CameraModel {

@@ -15,8 +15,10 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,10 @@ namespace camsim {
 namespace {
 constexpr std::size_t kHistoryBlocks = 16;
 constexpr std::size_t kBatch = 64;
+constexpr std::size_t kIpUdpHeaders = 28;
+// Packets due this soon go now, in one call: a wake-up per packet would cost
+// more than a line-rate stream leaves between them.
+constexpr std::uint64_t kPaceSlackNs = 100'000;
 
 sockaddr_in makeAddress(std::uint32_t ip, std::uint16_t port)
 {
@@ -73,6 +79,14 @@ std::uint64_t steadyMs(std::chrono::steady_clock::time_point epoch)
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - epoch)
                                           .count());
+}
+
+std::uint64_t monotonicNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000 +
+           static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 bool chance(double ratio)
@@ -156,6 +170,8 @@ bool Device::openSockets(std::string& error)
         ::setsockopt(streamSocket_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     // The stream thread blocks on a full send buffer instead of losing packets.
     ::fcntl(streamSocket_, F_SETFL, ::fcntl(streamSocket_, F_GETFL) & ~O_NONBLOCK);
+    if (!setMulticastInterface(error))
+        return false;
 
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) {
@@ -177,6 +193,22 @@ bool Device::openSockets(std::string& error)
             error = "control socket " + config_.controlPath + ": " + std::strerror(errno);
             return false;
         }
+    }
+    return true;
+}
+
+// A multicast destination has no route in the lab: name the interface, as
+// the socket is bound to it anyway. One hop, like any camera on its segment.
+bool Device::setMulticastInterface(std::string& error)
+{
+    ip_mreqn via{};
+    via.imr_ifindex = static_cast<int>(::if_nametoindex(config_.interface.c_str()));
+    const int ttl = 1, loop = 0;
+    if (::setsockopt(streamSocket_, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via) != 0 ||
+        ::setsockopt(streamSocket_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0 ||
+        ::setsockopt(streamSocket_, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0) {
+        error = "multicast on " + config_.interface + ": " + std::strerror(errno);
+        return false;
     }
     return true;
 }
@@ -555,7 +587,8 @@ std::string Device::control(const std::string& line)
           << " name=" << model_->userName() << " acquiring=" << (model_->acquiring() ? 1 : 0)
           << " frames=" << frameNumber_ << " controller=" << ipText(c.ip) << ':' << c.port
           << " unplugged=" << (faults_.unplugged ? 1 : 0)
-          << " concatenation=" << (model_->concatenation() ? 1 : 0);
+          << " concatenation=" << (model_->concatenation() ? 1 : 0)
+          << " dropped=" << packetsDropped_ << " resent=" << packetsResent_;
         return s.str();
     }
     std::string error;
@@ -570,6 +603,9 @@ std::string Device::control(const std::string& line)
 void Device::streamLoop()
 {
     using Clock = std::chrono::steady_clock;
+    // Packet pacing sleeps for microseconds; the default 50 us slack would
+    // cap a paced stream well below line rate.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     Clock::time_point nextFrame = Clock::now();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -654,7 +690,9 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
     };
 
     const Geometry& g = block.geometry;
-    if (!chance(faults.dropLeaders)) {
+    if (chance(faults.dropLeaders)) {
+        ++packetsDropped_;
+    } else {
         std::vector<std::uint8_t> leader(gvsp::kHeaderSize + gvsp::kLeaderPayload);
         gvsp::writeLeader(
             leader.data(), block.id,
@@ -663,15 +701,19 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
     }
     for (std::size_t i = 0; i < dataPackets; ++i) {
         const auto id = static_cast<std::uint32_t>(i + 1);
-        if (faults.dropPackets.count(id) != 0 || chance(faults.dropRatio))
+        if (faults.dropPackets.count(id) != 0 || chance(faults.dropRatio)) {
+            ++packetsDropped_;
             continue;
+        }
         std::vector<std::uint8_t> header(gvsp::kHeaderSize);
         gvsp::writeHeader(header.data(), 0, block.id, gvsp::kData, id);
         const std::size_t offset = i * perPacket;
         add(std::move(header), block.data.data() + offset,
             std::min(perPacket, block.data.size() - offset));
     }
-    if (!chance(faults.dropTrailers)) {
+    if (chance(faults.dropTrailers)) {
+        ++packetsDropped_;
+    } else {
         std::vector<std::uint8_t> trailer(gvsp::kHeaderSize + gvsp::kTrailerPayload);
         gvsp::writeTrailer(trailer.data(), block.id, static_cast<std::uint32_t>(dataPackets + 1),
                            g.height);
@@ -684,7 +726,7 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
             ++i;
         }
     }
-    sendPackets(setup, headers, payloads);
+    sendPackets(setup, headers, payloads, true);
 }
 
 void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
@@ -721,7 +763,23 @@ void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
             payloads.emplace_back(nullptr, 0);
         }
     }
-    sendPackets(setup, headers, payloads);
+    packetsResent_ += headers.size();
+    sendPackets(setup, headers, payloads, false);
+}
+
+// Requests that came while a frame is on its way go out between its
+// packets, as a camera's would, not after the whole frame.
+void Device::serveResends(const StreamSetup& setup)
+{
+    std::deque<ResendRequest> resends;
+    {
+        std::lock_guard lock(mutex_);
+        if (faults_.unplugged)
+            return;
+        resends.swap(resends_);
+    }
+    for (const auto& r : resends)
+        sendResend(r, setup);
 }
 
 // The size counts IP and UDP headers, as the packet size register does.
@@ -740,36 +798,67 @@ void Device::sendTestPacket(std::uint32_t size, const StreamSetup& setup)
 }
 
 void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::uint8_t>>& headers,
-                         const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads)
+                         const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads,
+                         bool servingResends)
 {
     sockaddr_in to = makeAddress(setup.destination, setup.port);
     std::vector<mmsghdr> messages(kBatch);
     std::vector<iovec> iov(2 * kBatch);
-    for (std::size_t start = 0; start < headers.size(); start += kBatch) {
-        const std::size_t count = std::min(kBatch, headers.size() - start);
-        for (std::size_t k = 0; k < count; ++k) {
-            auto& header = headers[start + k];
-            const auto& payload = payloads[start + k];
-            iov[2 * k] = iovec{header.data(), header.size()};
-            iov[2 * k + 1] = iovec{const_cast<std::uint8_t*>(payload.first), payload.second};
-            messages[k] = mmsghdr{};
-            messages[k].msg_hdr.msg_name = &to;
-            messages[k].msg_hdr.msg_namelen = sizeof to;
-            messages[k].msg_hdr.msg_iov = &iov[2 * k];
-            messages[k].msg_hdr.msg_iovlen = payload.second == 0 ? 1 : 2;
+    pacer_.configure(setup.bytesPerSecond, setup.packetDelayNs);
+    pacer_.resume(monotonicNs());
+    std::size_t next = 0;
+    while (next < headers.size() && !stopping_) {
+        const std::uint64_t now = monotonicNs();
+        if (pacer_.dueNs() > now + kPaceSlackNs) {
+            sleepUntil(pacer_.dueNs());
+            continue;
         }
-        std::size_t sent = 0;
-        while (sent < count) {
-            const int n = ::sendmmsg(streamSocket_, messages.data() + sent,
-                                     static_cast<unsigned>(count - sent), 0);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR)
-                    continue;
-                ++sent; // skip a packet the network refuses (too big, no route)
+        std::size_t count = 0;
+        for (; next + count < headers.size() && count < kBatch &&
+               pacer_.dueNs() <= now + kPaceSlackNs;
+             ++count) {
+            auto& header = headers[next + count];
+            const auto& payload = payloads[next + count];
+            iov[2 * count] = iovec{header.data(), header.size()};
+            iov[2 * count + 1] = iovec{const_cast<std::uint8_t*>(payload.first), payload.second};
+            messages[count] = mmsghdr{};
+            messages[count].msg_hdr.msg_name = &to;
+            messages[count].msg_hdr.msg_namelen = sizeof to;
+            messages[count].msg_hdr.msg_iov = &iov[2 * count];
+            messages[count].msg_hdr.msg_iovlen = payload.second == 0 ? 1 : 2;
+            pacer_.sent(kIpUdpHeaders + header.size() + payload.second);
+        }
+        sendBatch(messages.data(), count);
+        next += count;
+        if (servingResends && next < headers.size())
+            serveResends(setup);
+    }
+}
+
+void Device::sendBatch(mmsghdr* messages, std::size_t count)
+{
+    std::size_t sent = 0;
+    while (sent < count) {
+        const int n =
+            ::sendmmsg(streamSocket_, messages + sent, static_cast<unsigned>(count - sent), 0);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
                 continue;
-            }
-            sent += static_cast<std::size_t>(n);
+            ++sent; // skip a packet the network refuses (too big, no route)
+            continue;
         }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Sleeps in slices, so a long packet delay does not hold up stop().
+void Device::sleepUntil(std::uint64_t dueNs) const
+{
+    const std::uint64_t limit = monotonicNs() + 100'000'000;
+    const std::uint64_t until = std::min(dueNs, limit);
+    timespec t{static_cast<time_t>(until / 1'000'000'000),
+               static_cast<long>(until % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
     }
 }
 

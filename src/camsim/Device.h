@@ -9,6 +9,7 @@
 #include "CameraModel.h"
 #include "Faults.h"
 #include "GvcpCodec.h"
+#include "Pacer.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct mmsghdr;
 
 namespace camsim {
 
@@ -72,6 +75,7 @@ private:
     void onAddressChange(std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway) override;
 
     bool openSockets(std::string& error);
+    bool setMulticastInterface(std::string& error);
     bool readInterface(std::string& error);
     void controlLoop();
     void receiveGvcp(std::uint64_t now);
@@ -86,8 +90,14 @@ private:
     void sendFrame(Block& block, const StreamSetup& setup, const Faults& faults);
     void sendResend(const ResendRequest& request, const StreamSetup& setup);
     void sendTestPacket(std::uint32_t size, const StreamSetup& setup);
+    // A frame's packets (servingResends: with requested packets sent between
+    // them) or a resend's.
     void sendPackets(const StreamSetup& setup, std::vector<std::vector<std::uint8_t>>& headers,
-                     const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads);
+                     const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads,
+                     bool servingResends);
+    void serveResends(const StreamSetup& setup);
+    void sendBatch(mmsghdr* messages, std::size_t count);
+    void sleepUntil(std::uint64_t dueNs) const;
     std::uint64_t ticksNow() const;
 
     DeviceConfig config_;
@@ -124,6 +134,11 @@ private:
     std::uint32_t eventTriesLeft_ = 0;
     Peer eventDestination_;
     std::uint64_t nextAnnounceMs_ = 0;
+
+    // stream thread only
+    Pacer pacer_;
+    // Written by the stream thread, read by "status".
+    std::atomic<std::uint64_t> packetsDropped_{0}, packetsResent_{0};
 };
 
 } // namespace camsim

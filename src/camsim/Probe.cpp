@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,8 @@ int usage()
         "usage: tessra-camsim-probe discover [--timeout MS] [--expect N]\n"
         "       tessra-camsim-probe control SOCKET COMMAND...\n"
         "       tessra-camsim-probe stream CAMERA-IP HOST-IP [--seconds S] [--packet-size BYTES]\n"
-        "                          [--period US] [--width W] [--height H]\n");
+        "                          [--period US] [--width W] [--height H] [--delay TICKS]\n"
+        "                          [--group MULTICAST-IP]\n");
     return 2;
 }
 
@@ -192,10 +194,29 @@ private:
     std::uint16_t id_ = 0;
 };
 
+struct StreamOptions {
+    double seconds = 3;
+    std::uint32_t packetSize = 1500, period = 33333, width = 1280, height = 1024;
+    std::uint32_t delayTicks = 0;
+    std::uint32_t group = 0; // multicast destination; 0: the host itself
+};
+
+// Joins `group` on the adapter that holds `host`.
+bool joinGroup(int fd, std::uint32_t group, std::uint32_t host)
+{
+    ip_mreq join{};
+    join.imr_multiaddr.s_addr = htonl(group);
+    join.imr_interface.s_addr = htonl(host);
+    if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0)
+        return true;
+    std::fprintf(stderr, "tessra-camsim-probe: joining %s: %s\n", ipText(group).c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
 // Streams for a while and reports what arrived (no resends): a quick check
 // of the rate a camera and the lab sustain.
-int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32_t packetSize,
-           std::uint32_t period, std::uint32_t width, std::uint32_t height)
+int stream(std::uint32_t camera, std::uint32_t host, const StreamOptions& o)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int buffer = 64 << 20;
@@ -205,16 +226,21 @@ int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32
     ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
     socklen_t length = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    if (o.group != 0 && !joinGroup(fd, o.group, host)) {
+        ::close(fd);
+        return 1;
+    }
 
     Client client(camera);
     const std::pair<std::uint32_t, std::uint32_t> setup[] = {
         {0x0A00, 2},
         {0x12120, 0x01080001},
-        {0x12124, width},
-        {0x12128, height},
-        {0x0D04, packetSize | 0x40000000u},
-        {0x13138, period},
-        {0x0D18, host},
+        {0x12124, o.width},
+        {0x12128, o.height},
+        {0x0D04, o.packetSize | 0x40000000u},
+        {0x0D08, o.delayTicks},
+        {0x13138, o.period},
+        {0x0D18, o.group != 0 ? o.group : host},
         {0x0D00, ntohs(local.sin_port)},
         {0x13014, 1},
     };
@@ -227,12 +253,12 @@ int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32
         }
     }
     std::vector<std::uint8_t> packet(65536);
-    std::uint64_t bytes = 0, packets = 0, trailers = 0;
+    std::uint64_t bytes = 0, packets = 0, trailers = 0, leaders = 0;
     const auto start = std::chrono::steady_clock::now();
     auto lastBeat = start;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - start > std::chrono::duration<double>(seconds))
+        if (now - start > std::chrono::duration<double>(o.seconds))
             break;
         if (now - lastBeat > std::chrono::milliseconds(500)) {
             client.write(0x0938, 3000); // keeps control
@@ -250,6 +276,8 @@ int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32
                 bytes += static_cast<std::uint64_t>(n - 8);
             else if (packet[4] == 2)
                 ++trailers;
+            else if (packet[4] == 1)
+                ++leaders;
         }
     }
     const double elapsed =
@@ -257,9 +285,14 @@ int stream(std::uint32_t camera, std::uint32_t host, double seconds, std::uint32
     client.write(0x13014, 0);
     client.write(0x0A00, 0);
     ::close(fd);
-    std::printf("%.1f MB/s of image data, %.1f frames/s, %llu packets in %.1f s\n",
+    std::printf("%.1f MB/s of image data, %.1f frames/s, %llu packets in %.1f s (%.1f us each)"
+                "%s%s\n",
                 static_cast<double>(bytes) / elapsed / 1e6, static_cast<double>(trailers) / elapsed,
-                static_cast<unsigned long long>(packets), elapsed);
+                static_cast<unsigned long long>(packets), elapsed,
+                packets == 0 ? 0.0 : elapsed * 1e6 / static_cast<double>(packets),
+                o.group != 0 ? " from group " : "", o.group != 0 ? ipText(o.group).c_str() : "");
+    if (leaders == 0)
+        return 1; // nothing arrived: a multicast path or setup that does not work
     return 0;
 }
 } // namespace
@@ -285,25 +318,28 @@ int main(int argc, char** argv)
         std::uint32_t camera = 0, host = 0;
         if (!parseIp(argv[2], camera) || !parseIp(argv[3], host))
             return usage();
-        double seconds = 3;
-        std::uint32_t packetSize = 1500, period = 33333, width = 1280, height = 1024;
+        StreamOptions o;
         for (int i = 4; i + 1 < argc; i += 2) {
             const std::string option = argv[i];
             const auto value = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
             if (option == "--seconds")
-                seconds = std::atof(argv[i + 1]);
+                o.seconds = std::atof(argv[i + 1]);
             else if (option == "--packet-size")
-                packetSize = value;
+                o.packetSize = value;
             else if (option == "--period")
-                period = value;
+                o.period = value;
             else if (option == "--width")
-                width = value;
+                o.width = value;
             else if (option == "--height")
-                height = value;
+                o.height = value;
+            else if (option == "--delay")
+                o.delayTicks = value;
+            else if (option == "--group" && parseIp(argv[i + 1], o.group) && (o.group >> 28) == 0xE)
+                continue;
             else
                 return usage();
         }
-        return stream(camera, host, seconds, packetSize, period, width, height);
+        return stream(camera, host, o);
     }
     if (verb == "control" && argc >= 4) {
         std::string text;

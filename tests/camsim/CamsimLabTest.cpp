@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -90,6 +91,67 @@ TEST_F(LabTest, StreamsFull1280x1024Mono8FramesAt30PerSecond)
         for (std::uint32_t x : {300u, 1279u})
             EXPECT_EQ(r.lastImage[y * 1280 + x],
                       static_cast<std::uint8_t>(x + y + 4 * r.lastBlock));
+}
+
+// Each profile streams every format it offers at the geometry written to its
+// registers, in exactly the bytes that format takes.
+TEST_F(LabTest, EveryOfferedFormatStreamsAtTheRegisterGeometry)
+{
+    constexpr std::uint32_t kRegionX = 0x1212C, kAcqMode = 0x13104;
+    struct Case {
+        const char* profile;
+        std::uint32_t format, bitsPerPixel;
+    } cases[] = {
+        {"mono", 0x01080001, 8},   {"mono", 0x01100005, 16},  {"bayer", 0x01080001, 8},
+        {"bayer", 0x01080009, 8},  {"bayer", 0x01100011, 16}, {"bayer", 0x02180014, 24},
+        {"bayer", 0x02180015, 24}, {"bayer", 0x02200016, 32}, {"bayer", 0x02200017, 32},
+        {"bayer", 0x0230001A, 48}, {"bayer", 0x020C001E, 12}, {"bayer", 0x0210001F, 16},
+        {"bayer", 0x02180020, 24}, {"legacy", 0x01080001, 8}, {"legacy", 0x01100003, 16},
+        {"legacy", 0x01080008, 8}, {"legacy", 0x01080009, 8}, {"legacy", 0x0110000C, 16},
+    };
+    std::map<std::string, SimCamera> cameras;
+    for (const char* profile : {"mono", "bayer", "legacy"})
+        cameras.emplace(profile, lab.addCamera(profile, profile));
+    const std::uint32_t width = 320, height = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " format " + std::to_string(c.format));
+        const bool legacy = std::string(c.profile) == "legacy";
+        GvcpPeer peer(cameras.at(c.profile).ip);
+        StreamReceiver receiver;
+        ASSERT_EQ(peer.writeReg(kPrivilege, 2), 0);
+        ASSERT_EQ(peer.writeReg(kPixelFormat, c.format), 0);
+        ASSERT_EQ(peer.writeReg(kWidth, width), 0);
+        ASSERT_EQ(peer.writeReg(kHeight, height), 0);
+        ASSERT_EQ(peer.writeReg(kRegionX, 16), 0);
+        ASSERT_EQ(peer.writeReg(kStreamDestination, parseAddress(NetLab::hostAddress())), 0);
+        ASSERT_EQ(peer.writeReg(kStreamPort, receiver.port()), 0);
+        ASSERT_EQ(legacy ? peer.writeReg(kAcqMode, 1) : peer.writeReg(kAcquisition, 1), 0);
+        const StreamResult r = receiver.receive(1, 20000, 1500, &peer, true);
+        EXPECT_EQ(legacy ? peer.writeReg(kAcqMode, 0) : peer.writeReg(kAcquisition, 0), 0);
+        peer.writeReg(kPrivilege, 0);
+        ASSERT_EQ(r.complete, 1);
+        EXPECT_EQ(r.pixelFormat, c.format);
+        EXPECT_EQ(r.width, width);
+        EXPECT_EQ(r.height, height);
+        EXPECT_EQ(r.lastPayloadBytes, std::size_t{width} * height * c.bitsPerPixel / 8);
+    }
+}
+
+// A group destination reaches a host that joined it, with no route to it.
+TEST_F(LabTest, MulticastDestinationReachesAHostThatJoined)
+{
+    const std::uint32_t group = parseAddress("239.77.0.1");
+    const SimCamera camera = lab.addCamera("cam");
+    GvcpPeer peer(camera.ip);
+    StreamReceiver receiver;
+    ASSERT_TRUE(receiver.joinGroup(group, parseAddress(NetLab::hostAddress())));
+    setUpStream(peer, receiver, 1500);
+    ASSERT_EQ(peer.writeReg(kStreamDestination, group), 0);
+    ASSERT_EQ(peer.writeReg(kAcquisition, 1), 0);
+    const StreamResult r = receiver.receive(3, 20000, 1500, &peer, true);
+    peer.writeReg(kAcquisition, 0);
+    EXPECT_EQ(r.complete, 3);
+    EXPECT_EQ(r.lastPayloadBytes, 1280u * 1024u);
 }
 
 TEST_F(LabTest, InjectedLossIsRecoveredByPacketResend)

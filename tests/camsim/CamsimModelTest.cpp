@@ -292,6 +292,25 @@ TEST_F(ModelTest, ForeignControlHoldsUntilReleased)
     EXPECT_EQ(writeReg(reg::kPrivilege, 2), 0);
 }
 
+TEST_F(ModelTest, StreamSetupFollowsItsRegisters)
+{
+    takeControl();
+    ASSERT_EQ(writeReg(reg::kStreamDestination, 0xEF4D0001), 0); // 239.77.0.1
+    ASSERT_EQ(writeReg(reg::kStreamPort, 5000), 0);
+    ASSERT_EQ(writeReg(reg::kStreamPacketSize, 9000), 0);
+    ASSERT_EQ(writeReg(reg::kStreamPacketDelay, 25000), 0); // ticks of the 1 GHz clock
+    ASSERT_EQ(writeReg(reg::kStreamBytesPerSecond, 60'000'000), 0);
+    const StreamSetup s = model->stream();
+    EXPECT_TRUE(s.enabled());
+    EXPECT_TRUE(s.multicast());
+    EXPECT_EQ(s.port, 5000);
+    EXPECT_EQ(s.packetSize, 9000u);
+    EXPECT_EQ(s.packetDelayNs, 25000u);
+    EXPECT_EQ(s.bytesPerSecond, 60'000'000u);
+    ASSERT_EQ(writeReg(reg::kStreamDestination, 0xC0A84D01), 0);
+    EXPECT_FALSE(model->stream().multicast());
+}
+
 TEST_F(ModelTest, TestPacketAndResendReachTheStreamSide)
 {
     takeControl();

@@ -202,11 +202,20 @@ StreamReceiver::~StreamReceiver()
     ::close(fd_);
 }
 
+bool StreamReceiver::joinGroup(std::uint32_t group, std::uint32_t host)
+{
+    ip_mreq join{};
+    join.imr_multiaddr.s_addr = htonl(group);
+    join.imr_interface.s_addr = htonl(host);
+    return ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0;
+}
+
 namespace {
 struct Block {
     bool leader = false, trailer = false, done = false;
     std::uint32_t dataPackets = 0; // 0: not known yet
     std::set<std::uint32_t> got;
+    std::size_t payloadBytes = 0;
     std::map<std::uint32_t, std::vector<std::uint8_t>> early; // data before the leader
     std::vector<std::uint8_t> image;
     std::uint32_t width = 0, height = 0, pixelFormat = 0;
@@ -267,6 +276,7 @@ StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t pa
                     b.early.clear();
                 } else if (format == 3 && id != 0) {
                     if (b.got.insert(id).second) {
+                        b.payloadBytes += length;
                         if (b.leader)
                             place(b, id, payload, length, perPacket);
                         else
@@ -289,6 +299,7 @@ StreamResult StreamReceiver::receive(int frames, int timeoutMs, std::uint32_t pa
                 result.height = b.height;
                 result.pixelFormat = b.pixelFormat;
                 result.lastImage = b.image;
+                result.lastPayloadBytes = b.payloadBytes;
                 continue;
             }
             const bool overtaken = blockId != newest;

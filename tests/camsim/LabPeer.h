@@ -53,6 +53,7 @@ struct StreamResult {
     std::uint16_t lastBlock = 0;
     std::uint32_t width = 0, height = 0, pixelFormat = 0;
     std::vector<std::uint8_t> lastImage;
+    std::size_t lastPayloadBytes = 0; // image bytes the camera sent for that block
 };
 
 class StreamReceiver {
@@ -63,6 +64,8 @@ public:
     StreamReceiver& operator=(const StreamReceiver&) = delete;
 
     std::uint16_t port() const { return port_; }
+    // Joins a multicast group on the lab adapter `host`; false on refusal.
+    bool joinGroup(std::uint32_t group, std::uint32_t host);
     int socket() const { return fd_; }
     // Collects blocks until `frames` have finished (complete or given up) or
     // the time is over. `control` (may be null) gets a heartbeat read every

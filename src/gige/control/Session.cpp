@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/Bytes.h"
+#include "gige/stream/StreamChannel.h"
 
 namespace {
 
@@ -57,12 +58,16 @@ cTcGigESession::cTcGigESession(const Target& deviceTarget, pTcGigESessionObserve
         return;
     }
     Inherit(controller->Status());
+    stream.reset(new (std::nothrow) cTcGigEStreamChannel(*this));
+    if (!stream)
+        Inherit(tTcStatus::NoMemory);
     if (status.Ok())
         Inherit(controller->Start());
 }
 
 cTcGigESession::~cTcGigESession()
 {
+    stream.reset();
     if (controller) {
         controller->StopAndWait();
     }
@@ -234,10 +239,12 @@ tTcStatus cTcGigESession::Close()
         if (present)
             WriteRegister(gvcp::reg::kControlPrivilege, 0).Ignore(); // as in ReleaseControl
         controller->Enable(false);
+        stream->Halt();
         // Give the device a moment to take the release before anyone reopens.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } else {
         controller->Enable(false);
+        stream->Halt(); // a monitor's multicast receiver too
     }
     access = Closed;
     return tTcStatus::Success;
@@ -254,6 +261,7 @@ bool cTcGigESession::CheckAlive()
 void cTcGigESession::OnDeviceLost()
 {
     present = false;
+    stream->OnLost();
     if (transportObserver)
         transportObserver->OnSessionLost(*this);
     if (sessionObserver)

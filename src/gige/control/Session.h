@@ -13,12 +13,16 @@
 #include <netinet/in.h>
 #include <vector>
 
+#include "capture/CaptureSession.h"
 #include "core/Base.h"
 #include "gige/control/Controller.h"
 #include "gige/control/SessionObservers.h"
 #include "tessra.h"
 
-class cTcGigESession : public pTcBase, private pTcGigEPnPObserver {
+class cTcGigEStreamChannel;
+struct sTcStreamStats;
+
+class cTcGigESession : public pTcBase, public pTcCaptureSession, private pTcGigEPnPObserver {
 public:
     enum Access : uint32_t { Closed = 0, Monitor = 1, Master = 3, Bare = 4 };
 
@@ -44,12 +48,12 @@ public:
     tTcStatus Open(uint32_t access);
     // NotOpen when not open.
     tTcStatus Close();
-    bool IsOpen() const { return access != Closed; }
+    bool IsOpen() const override { return access != Closed; }
     bool IsMaster() const { return (access & 0x02) != 0; }
     bool IsReachable() const { return target.address != 0xFFFFFFFF; }
     bool IsPresent() const { return present; }
     // Present and a read of the control privilege succeeds.
-    bool CheckAlive();
+    bool CheckAlive() override;
     uint32_t AdapterIndex() const { return target.adapterIndex; }
     uint32_t UniqueId() const { return gvcp::UniqueIdOf(target.device); }
 
@@ -96,7 +100,38 @@ public:
     uint32_t Capability() const { return capability; }
     uint32_t PacketSize() const { return packetSize; }
 
+    uint32_t SensorWidth() const { return sensorWidth; }
+    uint32_t SensorHeight() const { return sensorHeight; }
+
+    uint32_t DeviceAddress() const { return target.address; }
+    const uint8_t* AdapterMac() const { return target.adapterMac; }
+    uint32_t AdapterAddress() const { return target.adapterAddress; }
+    // The adapter's address (host order), looked up when the target does
+    // not carry it; Network when the adapter has none.
+    tTcStatus HostAddress(uint32_t& address) const;
+
     cTcGigEController& Controller() { return *controller; }
+
+    // Stream channel 0 (SessionStream.cpp). The capture's calls: see
+    // pTcCaptureSession.
+    tTcStatus SetStreaming(bool on) override;
+    bool Streaming() const;
+    tTcStatus QueueFrame(sTcFrame* frame, uint32_t slot) override;
+    tTcStatus NextFrame(sTcFrame*& frame, uint32_t& slot) override;
+    tTcStatus FlushFrames() override;
+    // False before the first stream start.
+    bool GetStreamStats(sTcStreamStats& stats);
+    // Where a master streams with multicast on (host order; 239.255.0.1
+    // until set).
+    void SetMulticastGroup(uint32_t group);
+    uint32_t MulticastGroup() const;
+    void SetMulticast(bool on);
+    bool Multicast() const;
+    // Finds the largest stream packet the path passes unfragmented, up to
+    // maximum, keeps it as the packet size and writes it to the camera.
+    // Forbidden unless master; BadParameter for a maximum outside
+    // 1024..65535.
+    tTcStatus AdjustPacketSize(uint32_t maximum);
 
 private:
     void OnDeviceLost() override;
@@ -125,6 +160,9 @@ private:
     pTcGigESessionObserver* const transportObserver;
     pTcSessionObserver* sessionObserver = nullptr;
     std::unique_ptr<cTcGigEController> controller;
+    // Made with the session; its receiver is stopped before the controller
+    // it sends resend requests through.
+    std::unique_ptr<cTcGigEStreamChannel> stream;
 
     std::atomic<uint32_t> access{Closed};
     std::atomic<bool> present{false};

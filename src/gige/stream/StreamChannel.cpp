@@ -1,0 +1,256 @@
+#include "gige/stream/StreamChannel.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "capture/ImageFormat.h"
+#include "core/Trace.h"
+#include "gige/control/Session.h"
+
+namespace {
+
+// The maker's image description, read at stream start.
+constexpr uint32_t kPixelFormat = 0x12120;
+constexpr uint32_t kWidth = 0x12124;
+constexpr uint32_t kHeight = 0x12128;
+constexpr uint32_t kRegionX = 0x1212C;
+constexpr uint32_t kRegionY = 0x12130;
+
+// The camera's do-not-fragment flag in the packet size register.
+constexpr uint32_t kDoNotFragment = 0x40000000;
+constexpr uint32_t kCapabilityResend = 0x04;
+constexpr uint32_t kStartLimitMs = 2000;
+constexpr uint32_t kStopRoundMs = 1000;
+
+bool IsMulticast(uint32_t address)
+{
+    return (address >> 28) == 0xE; // 224.0.0.0 to 239.255.255.255
+}
+
+} // namespace
+
+cTcGigEStreamChannel::cTcGigEStreamChannel(cTcGigESession& owner) : session(owner)
+{
+}
+
+cTcGigEStreamChannel::~cTcGigEStreamChannel()
+{
+    StopReceiver();
+}
+
+void cTcGigEStreamChannel::RequestResend(uint16_t blockId, uint32_t firstPacket,
+                                         uint32_t lastPacket)
+{
+    // Queued on the controller, never waited for; a refused request is a
+    // packet the collector gives up on in time.
+    session.Controller().RequestResend(blockId, firstPacket, lastPacket).Ignore();
+}
+
+// ---- On and off ------------------------------------------------------------
+
+tTcStatus cTcGigEStreamChannel::SetStreaming(bool on)
+{
+    if (on) {
+        tTcStatus started = session.IsMaster() ? StartMaster() : StartMonitor();
+        if (started.Failed()) {
+            StopReceiver();
+            return started;
+        }
+    } else if (collector) {
+        // Only the controlling host may close the camera's channel.
+        if (session.IsMaster())
+            session.WriteRegister(gvcp::reg::kStreamPort, 0)
+                .Ignore(); // a lost camera streams no more
+        StopReceiver();
+    }
+    streaming = on;
+    return tTcStatus::Success;
+}
+
+tTcStatus cTcGigEStreamChannel::StartMaster()
+{
+    uint32_t host = 0;
+    tTcStatus result = session.HostAddress(host);
+    if (result.Ok())
+        result = StartReceiver(0);
+    if (result.Ok())
+        result = session.WriteRegister(gvcp::reg::kStreamPacketSize,
+                                       session.PacketSize() | kDoNotFragment);
+    if (result.Ok())
+        result =
+            session.WriteRegister(gvcp::reg::kStreamDestination, multicast ? multicastGroup : host);
+    if (result.Ok())
+        result = session.WriteRegister(gvcp::reg::kStreamPort, collector->LocalPort());
+    if (result.Ok())
+        result = ReadDescription();
+    return result;
+}
+
+// A monitor shares the stream its master set up, which only a multicast
+// destination allows.
+tTcStatus cTcGigEStreamChannel::StartMonitor()
+{
+    uint32_t port = 0;
+    uint32_t destination = 0;
+    tTcStatus result = session.ReadRegister(gvcp::reg::kStreamPort, port);
+    if (result.Ok())
+        result = session.ReadRegister(gvcp::reg::kStreamDestination, destination);
+    if (result.Failed())
+        return result;
+    if (!IsMulticast(destination))
+        return tTcStatus::AccessDenied;
+    multicast = true;
+    multicastGroup = destination;
+    result = StartReceiver(static_cast<uint16_t>(port));
+    if (result.Ok())
+        result = ReadDescription();
+    return result;
+}
+
+tTcStatus cTcGigEStreamChannel::ReadDescription()
+{
+    std::vector<cTcGigESession::ListEntry> list = {
+        {false, kWidth, &description.width},
+        {false, kHeight, &description.height},
+        {false, kPixelFormat, &description.pixelFormat},
+        {false, kRegionX, &description.regionX},
+        {false, kRegionY, &description.regionY},
+    };
+    return session.ReadRegisterList(list);
+}
+
+// ---- The receiver ----------------------------------------------------------
+
+tTcStatus cTcGigEStreamChannel::StartReceiver(uint16_t port)
+{
+    tTcStatus result;
+    if (!collector) {
+        result = MakeReceiver(port);
+    } else {
+        // Nothing of the collector's may change while its thread runs.
+        StopThread();
+        collector->Reset();
+        result = collector->SetPacketSize(session.PacketSize());
+        if (result.Ok() && port != 0 && port != collector->LocalPort())
+            result = collector->ChangePort(port);
+        collector->SetTimestampFrequency(session.TickFrequency());
+        if (result.Ok())
+            result = Launch();
+    }
+    if (result.Ok() && multicast) {
+        result = collector->JoinGroup(multicastGroup);
+        joined = result.Ok();
+    }
+    return result;
+}
+
+tTcStatus cTcGigEStreamChannel::MakeReceiver(uint16_t port)
+{
+    sTcCollectorConfig config;
+    std::memcpy(config.adapterMac, session.AdapterMac(), kTcMacSize);
+    config.cameraAddress = session.DeviceAddress();
+    config.port = port;
+    config.packetSize = session.PacketSize();
+    config.resend = (session.Capability() & kCapabilityResend) != 0;
+    config.sensorBitDepth = session.BitDepth();
+    config.sensorWidth = session.SensorWidth();
+    config.sensorHeight = session.SensorHeight();
+    std::unique_ptr<cTcGigECollector> made(new (std::nothrow) cTcGigECollector(config, *this));
+    if (!made)
+        return tTcStatus::NoMemory;
+    if (made->Status().Failed())
+        return made->Status();
+    made->SetTimestampFrequency(session.TickFrequency());
+    collector = std::move(made);
+    tTcStatus launched = Launch();
+    if (launched.Failed()) {
+        // No frame can have reached a receiver that never ran.
+        StopThread();
+        collector.reset();
+        return launched;
+    }
+    receiver = collector.get();
+    return tTcStatus::Success;
+}
+
+tTcStatus cTcGigEStreamChannel::Launch()
+{
+    tTcStatus result = collector->Start();
+    if (result.Ok())
+        result = collector->WaitStarted(kStartLimitMs);
+    return result;
+}
+
+void cTcGigEStreamChannel::StopReceiver()
+{
+    if (!collector)
+        return;
+    if (joined)
+        collector->LeaveGroup().Ignore(); // the socket leaves the group when it closes anyway
+    joined = false;
+    StopThread();
+}
+
+void cTcGigEStreamChannel::StopThread()
+{
+    while (collector->IsRunning()) {
+        collector->Stop().Ignore(); // asked again each round
+        if (collector->Wait(kStopRoundMs).Ok())
+            break;
+        Trace("Waiting for the stream collector to stop");
+    }
+}
+
+void cTcGigEStreamChannel::Halt()
+{
+    StopReceiver();
+    streaming = false;
+}
+
+// ---- Frames ----------------------------------------------------------------
+
+tTcStatus cTcGigEStreamChannel::QueueFrame(sTcFrame* frame, uint32_t slot)
+{
+    if (!session.IsPresent())
+        return tTcStatus::Unplugged;
+    pTcStreamReceiver* target = receiver;
+    if (!target)
+        return tTcStatus::BadSequence;
+    frame->Width = description.width;
+    frame->Height = description.height;
+    frame->RegionX = description.regionX;
+    frame->RegionY = description.regionY;
+    frame->Format = TcImageFormatOf(description.pixelFormat);
+    return target->Queue(frame, slot);
+}
+
+tTcStatus cTcGigEStreamChannel::NextFrame(sTcFrame*& frame, uint32_t& slot)
+{
+    pTcStreamReceiver* source = receiver;
+    if (!source)
+        return tTcStatus::BadSequence;
+    tTcStatus result = source->NextDone(frame, slot);
+    if (!frame)
+        return result;
+    frame->BitDepth = TcFrameBitDepth(frame->Format, session.BitDepth());
+    if (session.SensorType() == 1 && TcIsBayer(frame->Format))
+        frame->BayerPattern = TcBayerPhase(static_cast<eTcBayerPattern>(session.BayerPattern()),
+                                           frame->RegionX, frame->RegionY);
+    return result;
+}
+
+tTcStatus cTcGigEStreamChannel::FlushFrames()
+{
+    pTcStreamReceiver* target = receiver;
+    return target ? target->AbortAll() : tTcStatus::BadSequence;
+}
+
+bool cTcGigEStreamChannel::GetStats(sTcStreamStats& stats)
+{
+    pTcStreamReceiver* source = receiver;
+    if (!source)
+        return false;
+    source->GetStats(stats);
+    return true;
+}

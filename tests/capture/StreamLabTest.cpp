@@ -1,0 +1,247 @@
+// What arrives in the frames of simulated cameras: formats and geometry,
+// lost packets and trailers, the packet-size search, a multicast stream
+// shared with a monitor, and traffic a third decoder accepts.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "../camsim/LabPeer.h"
+#include "CaptureLab.h"
+#include "PacketCapture.h"
+#include "capture/ImageFormat.h"
+#include "gige/stream/StreamReceiver.h"
+
+using namespace capturelab;
+using tessra::test::PacketCapture;
+
+namespace {
+
+// One frame through the public interface, waited for.
+eTcError GrabOne(hTcCamera camera, Frame& frame)
+{
+    eTcError queued = TcCaptureQueueFrame(camera, &frame.record, nullptr);
+    if (queued != TcErrNone)
+        return queued;
+    eTcError waited = TcCaptureWaitForFrameDone(camera, &frame.record, 20000);
+    return waited != TcErrNone ? waited : frame.record.Status;
+}
+
+struct FormatCase {
+    const char* profile;
+    const char* pixelFormat;
+    eTcImageFormat format;
+    uint32_t bitDepth;
+    uint32_t regionX, regionY;
+    int bayer; // -1: left as the caller set it
+};
+
+TEST_F(CaptureLab, FramesOfEveryFormatArriveWithTheirGeometryDepthAndPhase)
+{
+    constexpr uint32_t kUntouched = 77;
+    const FormatCase cases[] = {
+        {"mono", "Mono16", TcFmtMono16, 12, 0, 0, -1},
+        {"bayer", "Mono8", TcFmtMono8, 8, 0, 0, -1},
+        {"bayer", "Bayer8", TcFmtBayer8, 8, 0, 0, TcBayerRGGB},
+        {"bayer", "Bayer8", TcFmtBayer8, 8, 1, 0, TcBayerGRBG},
+        {"bayer", "Bayer8", TcFmtBayer8, 8, 0, 1, TcBayerGBRG},
+        {"bayer", "Bayer16", TcFmtBayer16, 12, 1, 1, TcBayerBGGR},
+        {"bayer", "Rgb24", TcFmtRgb24, 8, 0, 0, -1},
+        {"bayer", "Bgr24", TcFmtBgr24, 8, 0, 0, -1},
+        {"bayer", "Rgba32", TcFmtRgba32, 8, 0, 0, -1},
+        {"bayer", "Bgra32", TcFmtBgra32, 8, 0, 0, -1},
+        {"bayer", "Rgb48", TcFmtRgb48, 12, 0, 0, -1},
+        {"bayer", "Yuv411", TcFmtYuv411, 12, 0, 0, -1},
+        {"bayer", "Yuv422", TcFmtYuv422, 12, 0, 0, -1},
+        {"bayer", "Yuv444", TcFmtYuv444, 12, 0, 0, -1},
+    };
+    std::string openProfile;
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.pixelFormat + " at " +
+                     std::to_string(c.regionX) + "," + std::to_string(c.regionY));
+        if (openProfile != c.profile) {
+            if (camera) {
+                TearDown();
+                lab.removeCamera("cam1");
+                camera = nullptr;
+            }
+            Open(c.profile);
+            openProfile = c.profile;
+        }
+        ASSERT_EQ(TcAttrEnumSet(camera, "PixelFormat", c.pixelFormat), TcErrNone);
+        SetGeometry(64, 48, c.regionX, c.regionY);
+        Stream();
+        Frame frame;
+        frame.record.BayerPattern = kUntouched;
+        ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+        const sTcFrame& got = frame.record;
+        EXPECT_EQ(got.Format, c.format);
+        EXPECT_EQ(got.Width, 64u);
+        EXPECT_EQ(got.Height, 48u);
+        EXPECT_EQ(got.RegionX, c.regionX);
+        EXPECT_EQ(got.RegionY, c.regionY);
+        EXPECT_EQ(got.BitDepth, c.bitDepth);
+        EXPECT_EQ(got.ImageSize, TcImageBytes(c.format, 64, 48));
+        EXPECT_EQ(got.BayerPattern, c.bayer < 0 ? kUntouched : static_cast<uint32_t>(c.bayer));
+        EXPECT_NE(got.FrameCount, 0u);
+        ASSERT_EQ(TcCommandRun(camera, "AcquisitionStop"), TcErrNone);
+        ASSERT_EQ(TcCaptureEnd(camera), TcErrNone);
+    }
+}
+
+TEST_F(CaptureLab, LostDataPacketIsResentAndTheFrameCompletes)
+{
+    Open("mono", TcAccessMaster, {"drop-packets 3"});
+    SetGeometry(320, 240);
+    Stream();
+    Frame frame;
+    ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+    EXPECT_EQ(frame.record.ImageSize, 320u * 240u);
+    sTcStreamStats stats;
+    Stats(stats);
+    EXPECT_GT(stats.packetsRequested, 0u);
+    EXPECT_GT(stats.packetsResent, 0u);
+    EXPECT_GT(stats.framesRecovered, 0u);
+}
+
+TEST_F(CaptureLab, LostTrailerGivesAFrameWithDataMissing)
+{
+    Open("mono", TcAccessMaster, {"drop-trailers 1"});
+    // One image: no later block overtakes it, so only the trailer is missing.
+    ASSERT_EQ(TcAttrEnumSet(camera, "AcquisitionMode", "SingleFrame"), TcErrNone);
+    Stream();
+    Frame frame;
+    EXPECT_EQ(GrabOne(camera, frame), TcErrDataMissing);
+}
+
+uint32_t ReadRegister(hTcCamera camera, uint32_t address)
+{
+    uint32_t value = 0;
+    EXPECT_EQ(_Tc_Factory_Test_10(camera, 1, &address, &value, nullptr), TcErrNone);
+    return value;
+}
+
+TEST_F(CaptureLab, PacketSizeSearchFindsWhatTheLabPathPasses)
+{
+    Open();
+    ASSERT_EQ(TcCaptureAdjustPacketSize(camera, 9000), TcErrNone);
+    uint32_t written = ReadRegister(camera, 0x0D04);
+    EXPECT_EQ(written & 0xC0000000, 0x40000000u) << std::hex << written;
+    uint32_t size = written & 0xFFFF;
+    EXPECT_GE(size, 1024u);
+    EXPECT_LE(size, 1500u);
+    // The size found carries frames.
+    Stream();
+    Frame frame;
+    EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
+    EXPECT_EQ(TcCaptureAdjustPacketSize(camera, 9000), TcErrBadSequence) << "while capturing";
+}
+
+TEST_F(CaptureLab, PacketSizeSearchNeedsControlAndASizeItCanSearch)
+{
+    Open();
+    for (uint32_t outside : {0u, 1023u, 65536u})
+        EXPECT_EQ(TcCaptureAdjustPacketSize(camera, outside), TcErrBadParameter) << outside;
+    ASSERT_EQ(TcCameraClose(camera), TcErrNone);
+    ASSERT_EQ(TcCameraOpen(labsupport::IdOf(added), TcAccessMonitor, &camera), TcErrNone);
+    EXPECT_EQ(TcCaptureAdjustPacketSize(camera, 9000), TcErrForbidden);
+}
+
+// The master's own copy of a multicast stream: a socket that shares the
+// port, as a second receiver on one host must.
+class GroupListener {
+public:
+    GroupListener(uint32_t group, uint32_t host) // host order
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+        socklen_t length = sizeof any;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
+        port = ntohs(any.sin_port);
+        ip_mreq membership{};
+        membership.imr_multiaddr.s_addr = htonl(group);
+        membership.imr_interface.s_addr = htonl(host);
+        joined =
+            ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0;
+    }
+    ~GroupListener() { ::close(fd); }
+    // Whether a datagram arrives within the time.
+    bool Receives(int timeoutMs)
+    {
+        uint8_t packet[9000];
+        pollfd ready{fd, POLLIN, 0};
+        return ::poll(&ready, 1, timeoutMs) > 0 && ::recv(fd, packet, sizeof packet, 0) > 0;
+    }
+
+    int fd = -1;
+    uint16_t port = 0;
+    bool joined = false;
+};
+
+// Another host controls the camera and streams to a group; the library
+// watches as a monitor beside it.
+TEST_F(CaptureLab, MonitorReceivesTheMulticastStreamBesideTheMaster)
+{
+    using namespace tessra::test;
+    added = lab.addCamera("cam1", "mono");
+    GvcpPeer master(added.ip);
+    ASSERT_EQ(master.writeReg(0x0A00, 2), 0);
+    ASSERT_EQ(master.writeReg(0x0938, 60000), 0); // no heartbeat needed meanwhile
+    const uint32_t group = parseAddress("239.255.0.1");
+    GroupListener beside(group, parseAddress(NetLab::hostAddress()));
+    ASSERT_TRUE(beside.joined);
+    for (auto [address, value] : {std::pair{0x12124u, 64u},
+                                  {0x12128u, 48u},
+                                  {0x0D04u, 1500u},
+                                  {0x0D18u, group},
+                                  {0x0D00u, uint32_t{beside.port}}})
+        ASSERT_EQ(master.writeReg(address, value), 0) << std::hex << address;
+
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_TRUE(labsupport::WaitForCount(1, 10s));
+    ASSERT_EQ(TcCameraOpen(labsupport::IdOf(added), TcAccessMonitor, &camera), TcErrNone);
+    ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
+    ASSERT_EQ(master.writeReg(0x13014, 1), 0);
+    Frame frames[3];
+    for (Frame& frame : frames)
+        EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
+    EXPECT_EQ(frames[2].record.Width, 64u);
+    EXPECT_TRUE(beside.Receives(5000)) << "the master's copy";
+    ASSERT_EQ(TcCaptureEnd(camera), TcErrNone);
+
+    // Pointed back at one host, the stream is no longer the monitor's.
+    ASSERT_EQ(master.writeReg(0x13014, 0), 0);
+    ASSERT_EQ(master.writeReg(0x0D18, parseAddress(NetLab::hostAddress())), 0);
+    EXPECT_EQ(TcCaptureStart(camera), TcErrAccessDenied);
+    master.writeReg(0x0A00, 0);
+}
+
+TEST_F(CaptureLab, StreamResendAndTestPacketsDecodeCleanly)
+{
+    if (!PacketCapture::available())
+        GTEST_SKIP() << "tshark is not installed";
+    PacketCapture capture;
+    Open("mono", TcAccessMaster, {"drop-packets 2"});
+    ASSERT_EQ(TcCaptureAdjustPacketSize(camera, 1500), TcErrNone);
+    SetGeometry(320, 240);
+    Stream();
+    Frame frame;
+    ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+    uint32_t port = ReadRegister(camera, 0x0D00);
+    ASSERT_EQ(TcCameraClose(camera), TcErrNone);
+    camera = nullptr;
+    capture.stop();
+    capture.decodeGvspOn(port);
+    EXPECT_EQ(capture.problems(), "") << "packets tshark reports as malformed or in error";
+    for (const char* filter :
+         {"gvsp.format == 1", "gvsp.format == 3", "gvcp.cmd.command == 0x0040"})
+        EXPECT_GT(capture.count(filter), 0) << "nothing decoded as " << filter;
+}
+
+} // namespace
