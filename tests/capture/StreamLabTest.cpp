@@ -19,14 +19,21 @@ using tessra::test::PacketCapture;
 
 namespace {
 
+// Waits for a queued frame; one that does not come is taken back, so that
+// no record outlives its test in the library's hands.
+eTcError WaitFor(hTcCamera camera, Frame& frame)
+{
+    eTcError waited = TcCaptureWaitForFrameDone(camera, &frame.record, 20000);
+    if (waited != TcErrNone)
+        TcCaptureQueueClear(camera);
+    return waited != TcErrNone ? waited : frame.record.Status;
+}
+
 // One frame through the public interface, waited for.
 eTcError GrabOne(hTcCamera camera, Frame& frame)
 {
     eTcError queued = TcCaptureQueueFrame(camera, &frame.record, nullptr);
-    if (queued != TcErrNone)
-        return queued;
-    eTcError waited = TcCaptureWaitForFrameDone(camera, &frame.record, 20000);
-    return waited != TcErrNone ? waited : frame.record.Status;
+    return queued != TcErrNone ? queued : WaitFor(camera, frame);
 }
 
 struct FormatCase {
@@ -73,7 +80,7 @@ TEST_F(CaptureLab, FramesOfEveryFormatArriveWithTheirGeometryDepthAndPhase)
         ASSERT_EQ(TcAttrEnumSet(camera, "PixelFormat", c.pixelFormat), TcErrNone);
         SetGeometry(64, 48, c.regionX, c.regionY);
         Stream();
-        Frame frame;
+        Frame& frame = MakeFrame();
         frame.record.BayerPattern = kUntouched;
         ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
         const sTcFrame& got = frame.record;
@@ -96,7 +103,7 @@ TEST_F(CaptureLab, LostDataPacketIsResentAndTheFrameCompletes)
     Open("mono", TcAccessMaster, {"drop-packets 3"});
     SetGeometry(320, 240);
     Stream();
-    Frame frame;
+    Frame& frame = MakeFrame();
     ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(frame.record.ImageSize, 320u * 240u);
     sTcStreamStats stats;
@@ -111,9 +118,11 @@ TEST_F(CaptureLab, LostTrailerGivesAFrameWithDataMissing)
     Open("mono", TcAccessMaster, {"drop-trailers 1"});
     // One image: no later block overtakes it, so only the trailer is missing.
     ASSERT_EQ(TcAttrEnumSet(camera, "AcquisitionMode", "SingleFrame"), TcErrNone);
-    Stream();
-    Frame frame;
-    EXPECT_EQ(GrabOne(camera, frame), TcErrDataMissing);
+    ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
+    Frame& frame = MakeFrame();
+    ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, nullptr), TcErrNone);
+    ASSERT_EQ(TcCommandRun(camera, "AcquisitionStart"), TcErrNone);
+    EXPECT_EQ(WaitFor(camera, frame), TcErrDataMissing);
 }
 
 uint32_t ReadRegister(hTcCamera camera, uint32_t address)
@@ -134,7 +143,7 @@ TEST_F(CaptureLab, PacketSizeSearchFindsWhatTheLabPathPasses)
     EXPECT_LE(size, 1500u);
     // The size found carries frames.
     Stream();
-    Frame frame;
+    Frame& frame = MakeFrame();
     EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(TcCaptureAdjustPacketSize(camera, 9000), TcErrBadSequence) << "while capturing";
 }
@@ -153,13 +162,15 @@ TEST_F(CaptureLab, PacketSizeSearchNeedsControlAndASizeItCanSearch)
 // port, as a second receiver on one host must.
 class GroupListener {
 public:
-    GroupListener(uint32_t group, uint32_t host) // host order
+    // Host order; port 0: one the system chooses.
+    GroupListener(uint32_t group, uint32_t host, uint16_t wanted = 0)
     {
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in any{};
         any.sin_family = AF_INET;
+        any.sin_port = htons(wanted);
         ::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
         socklen_t length = sizeof any;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
@@ -208,7 +219,7 @@ TEST_F(CaptureLab, MonitorReceivesTheMulticastStreamBesideTheMaster)
     ASSERT_EQ(TcCameraOpen(labsupport::IdOf(added), TcAccessMonitor, &camera), TcErrNone);
     ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
     ASSERT_EQ(master.writeReg(0x13014, 1), 0);
-    Frame frames[3];
+    auto& frames = MakeFrames(3);
     for (Frame& frame : frames)
         EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(frames[2].record.Width, 64u);
@@ -222,6 +233,22 @@ TEST_F(CaptureLab, MonitorReceivesTheMulticastStreamBesideTheMaster)
     master.writeReg(0x0A00, 0);
 }
 
+TEST_F(CaptureLab, MasterStreamsToTheDefaultGroupWhenMulticastIsOn)
+{
+    Open();
+    SetMulticast(true);
+    Stream();
+    EXPECT_EQ(ReadRegister(camera, 0x0D18), 0xEFFF0001u) << "239.255.0.1";
+    Frame& frame = MakeFrame();
+    EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
+    // Another host on the segment that joins the group gets it too.
+    GroupListener other(0xEFFF0001u,
+                        tessra::test::parseAddress(tessra::test::NetLab::hostAddress()),
+                        static_cast<uint16_t>(ReadRegister(camera, 0x0D00)));
+    ASSERT_TRUE(other.joined);
+    EXPECT_TRUE(other.Receives(5000));
+}
+
 TEST_F(CaptureLab, StreamResendAndTestPacketsDecodeCleanly)
 {
     if (!PacketCapture::available())
@@ -231,7 +258,7 @@ TEST_F(CaptureLab, StreamResendAndTestPacketsDecodeCleanly)
     ASSERT_EQ(TcCaptureAdjustPacketSize(camera, 1500), TcErrNone);
     SetGeometry(320, 240);
     Stream();
-    Frame frame;
+    Frame& frame = MakeFrame();
     ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
     uint32_t port = ReadRegister(camera, 0x0D00);
     ASSERT_EQ(TcCameraClose(camera), TcErrNone);
