@@ -2,6 +2,7 @@
 // lost packets and trailers, the packet-size search, a multicast stream
 // shared with a monitor, and traffic a third decoder accepts.
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -146,6 +147,37 @@ TEST_F(CaptureLab, PacketSizeSearchFindsWhatTheLabPathPasses)
     Frame& frame = MakeFrame();
     EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(TcCaptureAdjustPacketSize(camera, 9000), TcErrBadSequence) << "while capturing";
+}
+
+// Datagrams of any size from another sender reach the test port while the
+// search runs; were they taken, the largest size would pass.
+TEST_F(CaptureLab, PacketSizeSearchTakesTestPacketsOnlyFromTheCamera)
+{
+    Open();
+    std::atomic<bool> searching{true};
+    std::thread intruder([&] {
+        tessra::test::GvcpPeer watcher(added.ip);
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        std::vector<uint8_t> big(9000, 0x5A);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = labsupport::AddressOf(tessra::test::NetLab::hostAddress());
+        while (searching) {
+            uint32_t port = 0;
+            if (watcher.readReg(0x0D00, port) == 0 && port != 0) {
+                target.sin_port = htons(static_cast<uint16_t>(port));
+                ::sendto(fd, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&target),
+                         sizeof target);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        ::close(fd);
+    });
+    eTcError adjusted = TcCaptureAdjustPacketSize(camera, 9000);
+    searching = false;
+    intruder.join();
+    ASSERT_EQ(adjusted, TcErrNone);
+    EXPECT_LE(ReadRegister(camera, 0x0D04) & 0xFFFF, 1500u);
 }
 
 TEST_F(CaptureLab, PacketSizeSearchNeedsControlAndASizeItCanSearch)
