@@ -107,8 +107,13 @@ TEST_F(CaptureLab, LostDataPacketIsResentAndTheFrameCompletes)
     Frame& frame = MakeFrame();
     ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(frame.record.ImageSize, 320u * 240u);
+    // The counters are published just after the batch that completed the
+    // frame: look again until they show it.
     sTcStreamStats stats;
-    Stats(stats);
+    auto until = labsupport::Clock::now() + 10s;
+    do {
+        Stats(stats);
+    } while (stats.framesRecovered == 0 && labsupport::Clock::now() < until);
     EXPECT_GT(stats.packetsRequested, 0u);
     EXPECT_GT(stats.packetsResent, 0u);
     EXPECT_GT(stats.framesRecovered, 0u);
