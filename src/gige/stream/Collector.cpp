@@ -1,6 +1,8 @@
 #include "gige/stream/Collector.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 
@@ -60,7 +62,8 @@ tTcStatus cTcGigECollector::NewRing(uint32_t packetSize)
 // is no reason to refuse the stream; said once, for whoever tunes the host.
 void cTcGigECollector::SizeSocketBuffer()
 {
-    uint32_t wanted = receiveSize * kSocketBufferPackets;
+    uint64_t asked = uint64_t{receiveSize} * kSocketBufferPackets;
+    auto wanted = static_cast<uint32_t>(std::min<uint64_t>(asked, INT32_MAX));
     if (port->SetReceiveBufferSize(wanted).Ok() || cappedTraced)
         return;
     cappedTraced = true;
@@ -177,21 +180,6 @@ tTcStatus cTcGigECollector::LeaveGroup()
     return port->LeaveGroup(joined);
 }
 
-tTcStatus cTcGigECollector::Start()
-{
-    {
-        cTcLockGuard guard(lock);
-        active = true;
-    }
-    tTcStatus started = pTcDrone::Start();
-    // AlreadyExists: the thread still runs and keeps the frames.
-    if (started.Failed() && started != tTcStatus::AlreadyExists) {
-        cTcLockGuard guard(lock);
-        active = false;
-    }
-    return started;
-}
-
 // ---- Thread --------------------------------------------------------------
 
 tTcStatus cTcGigECollector::OnStart()
@@ -199,6 +187,13 @@ tTcStatus cTcGigECollector::OnStart()
     SetPriority(TcPriorityTimeCritical).Ignore(); // best effort without the privilege
     SetTimeout(static_cast<uint32_t>(kScanPeriod.count()));
     lastScan = std::chrono::steady_clock::now();
+    {
+        // From here until its end the thread owns the frames: a caller's
+        // abort or port change in progress finishes first, later ones go
+        // through the thread.
+        cTcLockGuard guard(lock);
+        active = true;
+    }
     assembler->ClearPacketSeen();
     for (pTcSignaler* signaler :
          std::initializer_list<pTcSignaler*>{&abortSignal, &changePortSignal, port.get()})
@@ -262,6 +257,7 @@ void cTcGigECollector::Receive()
             continue;
         assembler->Packet(ring->Buffer(i), sizes[i]);
     }
+    // Once per batch rather than per datagram: readers poll every 20 ms.
     Publish();
 }
 

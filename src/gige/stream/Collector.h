@@ -25,8 +25,8 @@ struct sTcCollectorConfig {
     uint32_t packetSize = 0; // stream packet size, IP and UDP headers included; 0 or <= 36: 548
     bool resend = false;     // the camera resends and the session allows it
     uint32_t sensorBitDepth = 0;
-    uint32_t sensorWidth = 0; // upper limits for the geometry a leader announces
-    uint32_t sensorHeight = 0;
+    uint32_t sensorWidth = 0;  // upper limits for the geometry a leader announces;
+    uint32_t sensorHeight = 0; // 0: not known, no limit (the buffer size still holds)
 };
 
 class cTcGvspAssembler;
@@ -46,22 +46,19 @@ public:
 
     // Moves the receiving to a new port on the same adapter and returns the
     // result; done by the thread when it runs, directly when it does not.
+    // On failure the old port stays.
     tTcStatus ChangePort(uint16_t port);
-    // Not while the thread runs: new receive buffers, derived sizes and
-    // socket buffer for this stream packet size.
+    // Not while the thread runs (BadSequence): new receive buffers, derived
+    // sizes and socket buffer for this stream packet size.
     tTcStatus SetPacketSize(uint32_t size);
     void SetTimestampFrequency(uint64_t ticksPerSecond);
-    // Not while the thread runs: clears the statistics, the frame-interval
-    // state and every block tracker.
+    // Not while the thread runs (then it only reports): clears the
+    // statistics, the frame-interval state and every block tracker.
     void Reset();
     uint16_t LocalPort() const;
+    // Multicast membership of the port; it moves along with a port change.
     tTcStatus JoinGroup(uint32_t group); // host order
     tTcStatus LeaveGroup();
-
-    // Marks the frames as the thread's before it runs: from here until the
-    // thread has handed them back at its end, aborts and port changes go
-    // through it.
-    tTcStatus Start() override;
 
 protected:
     tTcStatus OnStart() override;
@@ -98,8 +95,8 @@ private:
     cTcSignal abortSignal{AbortSignalId};
     cTcSignal changePortSignal{ChangePortSignalId};
 
-    // The thread's while it runs (active), the caller's under the loop lock
-    // otherwise.
+    // The thread's from its start to its end (active), otherwise a caller's
+    // under the loop lock.
     std::unique_ptr<cTcGvspAssembler> assembler;
     std::unique_ptr<cTcPort> port;
     std::unique_ptr<cTcBufferRing> ring;

@@ -7,8 +7,10 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <string>
 
 #include "AssemblerTesting.h"
+#include "core/Trace.h"
 
 using namespace gvsptest;
 using namespace std::chrono_literals;
@@ -233,6 +235,29 @@ TEST_F(Assembler, StalledTailIsAskedForOnTheFifthIdleScanAndCompletesWhenResent)
     EXPECT_EQ(Words(Stats()), (tWords{0, 0, 9, 9, 0, 1, 1}));
 }
 
+void KeepLine(const char* line, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(line);
+}
+
+TEST_F(Assembler, ATrailerBeforeTheImageIsInEndsTheFrameShortAndSaysSo)
+{
+    TestFrame frame(kImageBytes);
+    Queue(frame);
+    std::vector<std::string> lines;
+    TcSetTraceSink(&KeepLine, &lines);
+    Feed(Image(1, kPayload), Ids(0, 5));
+    Feed(Trailer(1, 6)); // in sequence, so nothing counts as missing
+    TcSetTraceSink(nullptr, nullptr);
+
+    ASSERT_EQ(TakeDone(), &frame.frame);
+    EXPECT_EQ(frame.frame.Status, TcErrDataMissing);
+    EXPECT_EQ(frame.frame.ImageSize, 5 * kPayload);
+    EXPECT_EQ(Words(Stats()), (tWords{0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Tc<T> got more or less than expected! 320 > 1024\n"}));
+}
+
 TEST_F(Assembler, ImagesWithoutAPendingFrameAreNeitherCollectedNorCounted)
 {
     Feed(Image(1, kPayload));
@@ -338,26 +363,43 @@ TEST_F(Assembler, FrameIntervalComesFromTheLeaders)
     }
 }
 
-TEST_F(Assembler, BlockOneFindsItsPredecessorsAcrossTheWrap)
+TEST_F(Assembler, PredecessorsAreFoundAcrossTheWrapOfTheBlockId)
 {
     TestFrame before(kImageBytes), after(kImageBytes);
     Queue(before);
     Queue(after);
-    // All image bytes of block 65535 but not its trailer: whole, yet open.
-    Feed(Image(65535, kPayload), Ids(0, kTrailerId - 1));
+    // All image bytes of block 65534 but not its trailer: whole, yet open.
+    Feed(Image(65534, kPayload), Ids(0, kTrailerId - 1));
     EXPECT_EQ(TakeDone(), nullptr);
 
-    Feed(Leader(1));
+    // Blocks 65535 and 1 are lost; 2 comes three blocks after 65534.
+    Feed(Leader(2));
     ASSERT_EQ(TakeDone(), &before.frame); // completed as overtaken, no scan needed
     EXPECT_EQ(before.frame.Status, 0u);
-    EXPECT_EQ(before.frame.FrameCount, 65535u);
-    EXPECT_TRUE(HoldsImage(before, 65535, kImageBytes));
+    EXPECT_EQ(before.frame.FrameCount, 65534u);
+    EXPECT_TRUE(HoldsImage(before, 65534, kImageBytes));
 
-    Feed(Image(1, kPayload), Ids(1, kTrailerId));
+    Feed(Image(2, kPayload), Ids(1, kTrailerId));
     ASSERT_EQ(TakeDone(), &after.frame);
     EXPECT_EQ(after.frame.Status, 0u);
-    EXPECT_EQ(after.frame.FrameCount, 1u);
+    EXPECT_EQ(after.frame.FrameCount, 2u);
     EXPECT_EQ(Stats().framesCompleted, 2u);
+}
+
+TEST_F(Assembler, AnOvertakenBlockWithoutItsLeaderIsNeverComplete)
+{
+    TestFrame headless(kImageBytes), next(kImageBytes);
+    Queue(headless);
+    Queue(next);
+    Feed(Packet(1, kData, 1)); // leader lost; nothing arrived, nothing expected
+    Feed(Leader(2));
+    EXPECT_EQ(TakeDone(), nullptr);
+    EXPECT_EQ(Stats().framesCompleted, 0u);
+
+    Scans(1); // overtaken blocks go at the next scan
+    ASSERT_EQ(TakeDone(), &headless.frame);
+    EXPECT_EQ(headless.frame.Status, TcErrDataMissing);
+    EXPECT_EQ(headless.frame.ImageSize, 0u);
 }
 
 TEST_F(Assembler, PacketsOfAnOlderBlockNeverGiveUpTheCurrentFrame)

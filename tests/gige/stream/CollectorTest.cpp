@@ -4,16 +4,20 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
 
 #include "AssemblerTesting.h"
 #include "StatusTesting.h"
+#include "core/Trace.h"
 #include "support/PrivateNetwork.h"
 
 using namespace gvsptest;
@@ -44,20 +48,23 @@ public:
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(Ip(address));
         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        // Multicast leaves from the sender's own address too.
+        EXPECT_EQ(
+            setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local.sin_addr, sizeof local.sin_addr), 0);
     }
     ~FarSender() { close(fd); }
     FarSender(const FarSender&) = delete;
     FarSender& operator=(const FarSender&) = delete;
 
-    void Send(uint16_t port, const std::vector<tBytes>& packets)
+    void Send(uint16_t port, const std::vector<tBytes>& packets, const char* to = "10.79.1.1")
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(Ip("10.79.1.1"));
-        to.sin_port = htons(port);
+        sockaddr_in destination{};
+        destination.sin_family = AF_INET;
+        destination.sin_addr.s_addr = htonl(Ip(to));
+        destination.sin_port = htons(port);
         for (const tBytes& packet : packets)
-            ASSERT_EQ(sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                             sizeof to),
+            ASSERT_EQ(sendto(fd, packet.data(), packet.size(), 0,
+                             reinterpret_cast<sockaddr*>(&destination), sizeof destination),
                       static_cast<ssize_t>(packet.size()));
     }
 
@@ -84,7 +91,6 @@ protected:
         camera = std::make_unique<FarSender>(far, "10.79.1.2");
         stranger = std::make_unique<FarSender>(far, "10.79.1.3");
 
-        sTcCollectorConfig config;
         memcpy(config.adapterMac, kHostMac, kTcMacSize);
         config.cameraAddress = Ip("10.79.1.2");
         config.packetSize = kPacketSize;
@@ -114,20 +120,21 @@ protected:
 
     // The next finished frame; nullptr when none comes within 20 s (the
     // wait is then released so that the test can end).
-    sTcFrame* NextDone()
+    static sTcFrame* NextDone(cTcGigECollector& from)
     {
-        auto next = std::async(std::launch::async, [this] {
+        auto next = std::async(std::launch::async, [&from] {
             sTcFrame* frame = nullptr;
             uint32_t slot = 0;
-            return collector->NextDone(frame, slot).Ok() ? frame : nullptr;
+            return from.NextDone(frame, slot).Ok() ? frame : nullptr;
         });
         if (next.wait_for(20s) == std::future_status::ready)
             return next.get();
         ADD_FAILURE() << "no frame came back";
         while (next.wait_for(10ms) != std::future_status::ready)
-            collector->AbortAll().Ignore();
+            from.AbortAll().Ignore();
         return nullptr;
     }
+    sTcFrame* NextDone() { return NextDone(*collector); }
 
     // Waits (up to 20 s) until the collector has taken this many datagrams.
     bool AwaitReceived(uint32_t count)
@@ -145,6 +152,7 @@ protected:
 
     tctest::cTestNamespace far;
     bool linked = false;
+    sTcCollectorConfig config;
     RecordingSink sink;
     std::unique_ptr<FarSender> camera;
     std::unique_ptr<FarSender> stranger;
@@ -236,6 +244,165 @@ TEST_F(Collector, AbortWhileStreamingHandsBackFramesAndTheNextImageIsCollected)
     ASSERT_EQ(NextDone(), &next.frame);
     EXPECT_EQ(next.frame.Status, 0u);
     EXPECT_EQ(next.frame.FrameCount, 2u);
+}
+
+TEST_F(Collector, ScansGiveUpAStalledFrameThoughStrayDatagramsKeepWakingTheThread)
+{
+    TestFrame frame(kImageBytes);
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    StartCollector();
+    std::vector<tBytes> image = Image(1, kPayload);
+    image.pop_back(); // the trailer never comes
+    camera->Send(collector->LocalPort(), image);
+    ASSERT_TRUE(AwaitReceived(static_cast<uint32_t>(image.size())));
+
+    // A stranger's datagrams wake the thread far more often than every
+    // 100 ms; they must not put the scans off.
+    std::atomic<bool> done{false};
+    std::thread noise([&] {
+        while (!done) {
+            stranger->Send(collector->LocalPort(), {Leader(2)});
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    sTcFrame* finished = NextDone();
+    done = true;
+    noise.join();
+    ASSERT_EQ(finished, &frame.frame);
+    EXPECT_EQ(frame.frame.Status, TcErrDataMissing);
+    EXPECT_EQ(frame.frame.ImageSize, kImageBytes);
+    EXPECT_TRUE(sink.requests.empty()); // a trailer alone is not asked for
+}
+
+TEST_F(Collector, AMulticastStreamArrivesOnceTheGroupIsJoined)
+{
+    TestFrame frame(kImageBytes);
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    StartCollector();
+    ASSERT_EQ(collector->JoinGroup(Ip("239.255.0.1")), 0u);
+    ASSERT_EQ(collector->ChangePort(50126), 0u); // the membership moves along
+    camera->Send(50126, Image(9, kPayload), "239.255.0.1");
+    ASSERT_EQ(NextDone(), &frame.frame);
+    EXPECT_EQ(frame.frame.Status, 0u);
+    EXPECT_EQ(frame.frame.FrameCount, 9u);
+    EXPECT_EQ(collector->LeaveGroup(), 0u);
+}
+
+// The session calls in under its camera's lock; checked builds abort on a
+// lock taken out of order, so running the calls proves their order.
+TEST_F(Collector, EveryCallKeepsTheLockOrderUnderTheCameraLock)
+{
+    cTcLocker cameraLock({"camera", eTcLockLevel::Camera});
+    cTcLockGuard guard(cameraLock);
+    TestFrame frame(kImageBytes);
+    sTcStreamStats stats;
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    ASSERT_EQ(collector->AbortAll(), 0u); // no thread: done here
+    ASSERT_EQ(NextDone(), &frame.frame);
+    ASSERT_EQ(collector->ChangePort(50127), 0u);
+    ASSERT_EQ(collector->SetPacketSize(1500), 0u);
+    collector->SetTimestampFrequency(100000000);
+    collector->Reset();
+    collector->GetStats(stats);
+
+    StartCollector();
+    ASSERT_EQ(collector->Queue(&frame.frame, 0), 0u);
+    ASSERT_EQ(collector->ChangePort(50128), 0u); // through the thread
+    ASSERT_EQ(collector->AbortAll(), 0u);
+    ASSERT_EQ(NextDone(), &frame.frame);
+    collector->GetStats(stats);
+    collector->StopAndWait();
+}
+
+TEST_F(Collector, ResetAndANewPacketSizeApplyToTheNextRun)
+{
+    TestFrame first(kImageBytes), second(kImageBytes);
+    ASSERT_EQ(collector->Queue(&first.frame, 0), 0u);
+    StartCollector();
+    camera->Send(collector->LocalPort(), Image(1, kPayload));
+    ASSERT_EQ(NextDone(), &first.frame);
+    EXPECT_EQ(collector->SetPacketSize(200), TcErrBadSequence); // not while it runs
+    collector->StopAndWait();
+
+    collector->Reset();
+    sTcStreamStats stats;
+    collector->GetStats(stats);
+    EXPECT_EQ(stats.packetsReceived, 0u);
+    EXPECT_EQ(stats.framesCompleted, 0u);
+    ASSERT_EQ(collector->SetPacketSize(200), 0u); // 164 image bytes per packet
+
+    ASSERT_EQ(collector->Queue(&second.frame, 1), 0u);
+    StartCollector();
+    std::vector<tBytes> image = Image(2, 164);
+    camera->Send(collector->LocalPort(), image);
+    ASSERT_EQ(NextDone(), &second.frame);
+    EXPECT_EQ(second.frame.Status, 0u);
+    for (uint32_t i = 0; i < kImageBytes; ++i)
+        ASSERT_EQ(second.buffer[i], ImageByte(2, i)) << "byte " << i;
+    collector->GetStats(stats);
+    EXPECT_EQ(stats.packetsReceived, image.size());
+    EXPECT_EQ(stats.framesCompleted, 1u);
+}
+
+void CountCapped(const char* line, void* context)
+{
+    if (strstr(line, "socket buffer capped"))
+        ++*static_cast<int*>(context);
+}
+
+// Capabilities belong to a thread: this one may no longer pass the system's
+// socket buffer limit, whoever runs the test.
+bool DropNetAdmin()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[CAP_NET_ADMIN / 32].effective &= ~(1u << (CAP_NET_ADMIN % 32));
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+uint32_t SystemLimit()
+{
+    uint32_t limit = 0;
+    FILE* file = fopen("/proc/sys/net/core/rmem_max", "r");
+    if (file) {
+        if (fscanf(file, "%u", &limit) != 1)
+            limit = 0;
+        fclose(file);
+    }
+    return limit;
+}
+
+TEST_F(Collector, ASocketBufferTheSystemCapsIsTracedOnceAndTheStreamStillFlows)
+{
+    // 512 receive buffers of this size ask for more than the system allows.
+    uint32_t limit = SystemLimit();
+    ASSERT_NE(limit, 0u);
+    uint32_t packetSize = limit / 512 + 1000;
+
+    int lines = 0;
+    std::unique_ptr<cTcGigECollector> capped;
+    TcSetTraceSink(&CountCapped, &lines);
+    std::thread([&] {
+        ASSERT_TRUE(DropNetAdmin());
+        config.packetSize = packetSize;
+        capped = std::make_unique<cTcGigECollector>(config, sink);
+        ASSERT_EQ(capped->Status(), 0u);
+        ASSERT_EQ(capped->SetPacketSize(packetSize + 1), 0u);
+    }).join();
+    TcSetTraceSink(nullptr, nullptr);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(lines, 1);
+
+    ASSERT_EQ(capped->SetPacketSize(1500), 0u);
+    TestFrame frame(kImageBytes);
+    ASSERT_EQ(capped->Queue(&frame.frame, 0), 0u);
+    ASSERT_EQ(capped->Start(), 0u);
+    ASSERT_EQ(capped->WaitStarted(2000), 0u);
+    camera->Send(capped->LocalPort(), Image(5, 1464));
+    ASSERT_EQ(NextDone(*capped), &frame.frame);
+    EXPECT_EQ(frame.frame.Status, 0u);
 }
 
 } // namespace
