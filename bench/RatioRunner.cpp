@@ -10,6 +10,9 @@
 namespace {
 
 constexpr const char* kMedianCounter = "median_us";
+// Benchmarks that measure a cost other than a round trip's time report it
+// as this counter instead.
+constexpr const char* kCostCounter = "cost_us";
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -20,6 +23,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             auto median = run.counters.find(kMedianCounter);
+            if (median == run.counters.end())
+                median = run.counters.find(kCostCounter);
             // The name as registered, without the "/iterations:N" or
             // "/threads:N" the library appends.
             times[run.run_name.function_name] =

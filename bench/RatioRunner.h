@@ -5,4 +5,6 @@
 
 // What main() returns. Benchmarks that time each repetition themselves
 // report a "median_us" counter; a family is then compared by its medians.
+// Benchmarks that measure another cost (CPU time per packet) report it as
+// "cost_us", compared the same way.
 int TcRunRatioBenchmarks(int argc, char** argv);

@@ -587,7 +587,8 @@ std::string Device::control(const std::string& line)
           << " name=" << model_->userName() << " acquiring=" << (model_->acquiring() ? 1 : 0)
           << " frames=" << frameNumber_ << " controller=" << ipText(c.ip) << ':' << c.port
           << " unplugged=" << (faults_.unplugged ? 1 : 0)
-          << " concatenation=" << (model_->concatenation() ? 1 : 0);
+          << " concatenation=" << (model_->concatenation() ? 1 : 0)
+          << " dropped=" << packetsDropped_ << " resent=" << packetsResent_;
         return s.str();
     }
     std::string error;
@@ -689,7 +690,9 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
     };
 
     const Geometry& g = block.geometry;
-    if (!chance(faults.dropLeaders)) {
+    if (chance(faults.dropLeaders)) {
+        ++packetsDropped_;
+    } else {
         std::vector<std::uint8_t> leader(gvsp::kHeaderSize + gvsp::kLeaderPayload);
         gvsp::writeLeader(
             leader.data(), block.id,
@@ -698,15 +701,19 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
     }
     for (std::size_t i = 0; i < dataPackets; ++i) {
         const auto id = static_cast<std::uint32_t>(i + 1);
-        if (faults.dropPackets.count(id) != 0 || chance(faults.dropRatio))
+        if (faults.dropPackets.count(id) != 0 || chance(faults.dropRatio)) {
+            ++packetsDropped_;
             continue;
+        }
         std::vector<std::uint8_t> header(gvsp::kHeaderSize);
         gvsp::writeHeader(header.data(), 0, block.id, gvsp::kData, id);
         const std::size_t offset = i * perPacket;
         add(std::move(header), block.data.data() + offset,
             std::min(perPacket, block.data.size() - offset));
     }
-    if (!chance(faults.dropTrailers)) {
+    if (chance(faults.dropTrailers)) {
+        ++packetsDropped_;
+    } else {
         std::vector<std::uint8_t> trailer(gvsp::kHeaderSize + gvsp::kTrailerPayload);
         gvsp::writeTrailer(trailer.data(), block.id, static_cast<std::uint32_t>(dataPackets + 1),
                            g.height);
@@ -719,7 +726,7 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
             ++i;
         }
     }
-    sendPackets(setup, headers, payloads);
+    sendPackets(setup, headers, payloads, true);
 }
 
 void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
@@ -756,7 +763,23 @@ void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
             payloads.emplace_back(nullptr, 0);
         }
     }
-    sendPackets(setup, headers, payloads);
+    packetsResent_ += headers.size();
+    sendPackets(setup, headers, payloads, false);
+}
+
+// Requests that came while a frame is on its way go out between its
+// packets, as a camera's would, not after the whole frame.
+void Device::serveResends(const StreamSetup& setup)
+{
+    std::deque<ResendRequest> resends;
+    {
+        std::lock_guard lock(mutex_);
+        if (faults_.unplugged)
+            return;
+        resends.swap(resends_);
+    }
+    for (const auto& r : resends)
+        sendResend(r, setup);
 }
 
 // The size counts IP and UDP headers, as the packet size register does.
@@ -775,7 +798,8 @@ void Device::sendTestPacket(std::uint32_t size, const StreamSetup& setup)
 }
 
 void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::uint8_t>>& headers,
-                         const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads)
+                         const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads,
+                         bool servingResends)
 {
     sockaddr_in to = makeAddress(setup.destination, setup.port);
     std::vector<mmsghdr> messages(kBatch);
@@ -806,6 +830,8 @@ void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::
         }
         sendBatch(messages.data(), count);
         next += count;
+        if (servingResends && next < headers.size())
+            serveResends(setup);
     }
 }
 

@@ -90,8 +90,12 @@ private:
     void sendFrame(Block& block, const StreamSetup& setup, const Faults& faults);
     void sendResend(const ResendRequest& request, const StreamSetup& setup);
     void sendTestPacket(std::uint32_t size, const StreamSetup& setup);
+    // A frame's packets (servingResends: with requested packets sent between
+    // them) or a resend's.
     void sendPackets(const StreamSetup& setup, std::vector<std::vector<std::uint8_t>>& headers,
-                     const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads);
+                     const std::vector<std::pair<const std::uint8_t*, std::size_t>>& payloads,
+                     bool servingResends);
+    void serveResends(const StreamSetup& setup);
     void sendBatch(mmsghdr* messages, std::size_t count);
     void sleepUntil(std::uint64_t dueNs) const;
     std::uint64_t ticksNow() const;
@@ -133,6 +137,8 @@ private:
 
     // stream thread only
     Pacer pacer_;
+    // Written by the stream thread, read by "status".
+    std::atomic<std::uint64_t> packetsDropped_{0}, packetsResent_{0};
 };
 
 } // namespace camsim

@@ -176,4 +176,42 @@ int ParseCameraCommand(int argc, char** argv, const sCommandShape& shape, Camera
     return 0;
 }
 
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+int Help(const char* usage, const char* details)
+{
+    std::printf("usage: %s\n%s", usage, details);
+    return 0;
+}
+
+bool TakeValueOptions(int& argc, char** argv, std::initializer_list<sValueOption> options,
+                      std::string& problem)
+{
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        const sValueOption* found = nullptr;
+        for (const sValueOption& option : options)
+            if ((option.shortName && std::strcmp(argv[i], option.shortName) == 0) ||
+                std::strcmp(argv[i], option.longName) == 0)
+                found = &option;
+        if (!found) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (i + 1 >= argc) {
+            problem = std::string(argv[i]) + " needs a value";
+            return false;
+        }
+        *found->value = argv[++i];
+    }
+    argc = kept;
+    return true;
+}
+
 } // namespace cli

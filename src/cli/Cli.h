@@ -2,6 +2,7 @@
 // command, status texts, finding and opening a camera, usage errors.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,25 @@ struct sCommandShape {
 };
 int ParseCameraCommand(int argc, char** argv, const sCommandShape& shape, CameraOptions& options,
                        std::vector<std::string>& positional);
+
+// "--help" or "-h" anywhere among the arguments.
+bool AsksForHelp(int argc, char** argv);
+
+// The usage and what the command does, on standard output; returns 0.
+int Help(const char* usage, const char* details);
+
+// A command's own option that takes a value ("-n 10", "--seconds 2").
+struct sValueOption {
+    const char* shortName; // may be null
+    const char* longName;
+    std::string* value; // set when the option is given
+};
+
+// Takes the command's own options and their values out of argv (argc
+// shrinks), leaving the rest for ParseCameraCommand; false with the problem
+// when an option lacks its value.
+bool TakeValueOptions(int& argc, char** argv, std::initializer_list<sValueOption> options,
+                      std::string& problem);
 
 // Runs body(handle) with the library started and CAMERA open, reporting a
 // failure on the way; the camera is closed and the library stopped after.

@@ -11,5 +11,7 @@ int Dump(int argc, char** argv);
 int Get(int argc, char** argv);
 int Set(int argc, char** argv);
 int Run(int argc, char** argv);
+int Grab(int argc, char** argv);
+int Stream(int argc, char** argv);
 
 } // namespace cli

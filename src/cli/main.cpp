@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
     {"get", cli::Get, "CAMERA NAME...  print attributes"},
     {"set", cli::Set, "CAMERA NAME=VALUE...  write attributes and print them back"},
     {"run", cli::Run, "CAMERA COMMAND  run a command attribute"},
+    {"grab", cli::Grab, "CAMERA [-n N] [-o DIR]  save N frames as .pgm/.ppm files"},
+    {"stream", cli::Stream, "CAMERA [--seconds S]  stream and print rates and frame counts"},
 };
 
 int Usage()
@@ -29,7 +31,8 @@ int Usage()
         std::fprintf(stderr, "  %-8s %s\n", command.name, command.summary);
     std::fprintf(stderr,
                  "CAMERA is a unique id (decimal or 0x-hex), an IPv4 address, a serial text\n"
-                 "or a display name. --monitor opens it without taking control.\n");
+                 "or a display name. --monitor opens it without taking control.\n"
+                 "tessra COMMAND --help describes a command.\n");
     return 2;
 }
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The tessra command against simulated cameras in a private lab: finding a
 # camera by id, address, serial or name; dump, get, set and run; usage
-# errors that touch no camera; failures that name the status.
+# errors that touch no camera; failures that name the status; grabbing
+# frames to files and streaming.
 set -uo pipefail
 repo=$1 bin=$2
 if [[ "${NETLAB_DIR:-}" == "" ]]; then
-    exec env TESSRA_BIN_DIR="$bin" "$repo/scripts/netlab" run --cameras 1 --profile mono \
-        --bin "$bin" -- "$0" "$@"
+    exec env TESSRA_BIN_DIR="$bin" "$repo/scripts/netlab" run --cameras 2 --profile mono \
+        --profile bayer --bin "$bin" -- "$0" "$@"
 fi
 
 tessra=$bin/tessra
@@ -50,6 +51,46 @@ check "a read-only attribute refuses a write" 1 'Attribute write forbidden at th
     -- "$tessra" set 1 SensorWidth=100
 check "run a command" 0 '^AcquisitionStop done$' -- "$tessra" run 1 AcquisitionStop
 check "monitor access reads" 0 '^SensorHeight = 1024$' -- "$tessra" get --monitor 1 SensorHeight
+
+# check_images DESCRIPTION DIR EXTENSION MAGIC WIDTH HEIGHT MAXVAL BYTES-PER-PIXEL COUNT
+check_images() {
+    local what=$1 dir=$2 ext=$3 magic=$4 width=$5 height=$6 maxval=$7 bpp=$8 count=$9
+    local files=("$dir"/frame-*."$ext") problem="" f header
+    [[ ${#files[@]} -eq $count && -e "${files[0]}" ]] || problem="${#files[@]} files"
+    for f in "${files[@]}"; do
+        [[ -n "$problem" ]] && break
+        header=$(head -n 3 "$f" | tr '\n' ' ')
+        [[ "$header" == "$magic $width $height $maxval " ]] || problem="$f header '$header'"
+        [[ $(stat -c %s "$f") -eq $((${#header} + width * height * bpp)) ]] ||
+            problem="$f is $(stat -c %s "$f") bytes"
+    done
+    if [[ -n "$problem" ]]; then
+        echo "FAIL: $what ($problem)"
+        failures=$((failures + 1))
+    else
+        echo "ok: $what"
+    fi
+}
+
+images=$(mktemp -d)
+trap 'rm -rf "$images"' EXIT
+check "grab --help" 0 '^usage: tessra grab' -- "$tessra" grab --help
+check "grab with a count of none touches nothing" 2 '-n takes a number of frames' \
+    -- "$tessra" grab 77 -n 0
+check "stream with a bad time touches nothing" 2 '--seconds takes a time' \
+    -- "$tessra" stream 77 --seconds -1
+check "grab 3 mono frames" 0 '^3 frames saved in .*/mono \(frame-[0-9]{5}\.pgm to frame-[0-9]{5}\.pgm\)$' \
+    -- "$tessra" grab 1 -n 3 -o "$images/mono"
+read -r mono_width mono_height < <("$tessra" get 1 Width Height | sed 's/.* = //' | tr '\n' ' ')
+check_images "mono frames are 8-bit P5 files" "$images/mono" pgm P5 "$mono_width" "$mono_height" 255 1 3
+check "grab 3 bayer frames" 0 '^3 frames saved' -- "$tessra" grab 192.168.77.12 -n 3 -o "$images/bayer"
+check_images "bayer frames are raw mosaics" "$images/bayer" pgm P5 1360 1024 255 1 3
+check "the colour camera switches to Rgb48" 0 '^PixelFormat = Rgb48$' \
+    -- "$tessra" set 192.168.77.12 PixelFormat=Rgb48
+check "grab an Rgb48 frame" 0 '^1 frame saved' -- "$tessra" grab 192.168.77.12 -o "$images/rgb48"
+check_images "Rgb48 frames are 16-bit P6 files" "$images/rgb48" ppm P6 1360 1024 65535 6 1
+check "stream for 2 s sums up" 0 '^summary: [0-9.]+ s, [0-9.]+ frames/s, [0-9.]+ MB/s; complete [1-9][0-9]*, missing data 0, too small 0, cancelled 0' \
+    -- "$tessra" stream 1 --seconds 2
 
 [[ $failures -eq 0 ]] && echo "tessra lab test passed"
 exit $((failures > 0))

@@ -1,0 +1,380 @@
+// What receiving a 1 GbE stream costs through the library: a 1280x1024
+// Mono8 stream at 90 frames per second (about 118 MB/s of image data) from a
+// simulated camera over the lab's veth, eight frames queued and queued again
+// from their callback. Against it, a bare receiver measured in the same run
+// on the same stream: recvmmsg and one copy per payload, nothing else.
+//
+// Each member streams for a warm-up, then measures a window (30 s, or
+// --seconds=S): frames completed and lost, MB/s, CPU time per packet of the
+// receiving thread (the library's "GvCollec") and of the whole process, and
+// heap allocations per packet and per frame counted over the window. A third
+// member streams with 1% of the packets lost at the camera and reports the
+// frames that resends completed. Packets are 1500 bytes, or 9000 when the
+// lab runs with --mtu 9000 (scripts/bench-stream runs both).
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "BareReceiver.h"
+#include "NetLab.h"
+#include "RatioRunner.h"
+#include "ThreadCpu.h"
+#include "tessra.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tessra::test::NetLab;
+using tessra::test::SimCamera;
+
+constexpr uint32_t kWidth = 1280, kHeight = 1024;
+constexpr uint32_t kFrameBytes = kWidth * kHeight; // Mono8
+constexpr uint32_t kPeriodUs = 11111;              // 90 frames/s
+constexpr uint32_t kLineRate = 125'000'000;        // 1 GbE, bytes per second
+constexpr size_t kQueued = 8;
+constexpr auto kWarmUp = std::chrono::seconds(3);
+constexpr uint32_t kHeaders = 36; // IP, UDP and stream header
+constexpr uint32_t kRegStreamPort = 0x0D00, kRegPacketSize = 0x0D04, kRegStreamDestination = 0x0D18,
+                   kRegBytesPerSecond = 0x11144, kRegPeriod = 0x13138;
+
+double windowSeconds = 30;
+uint32_t packetSize = 1500;
+NetLab* lab = nullptr;
+SimCamera clean, lossy;
+
+[[noreturn]] void Fail(const std::string& what, eTcError status)
+{
+    std::fprintf(stderr, "stream_bench: %s (status %u)\n", what.c_str(), status);
+    std::exit(1);
+}
+
+uint32_t PacketsPerFrame(uint32_t size)
+{
+    const uint32_t perPacket = size - kHeaders;
+    return (kFrameBytes + perPacket - 1) / perPacket + 2; // with leader and trailer
+}
+
+// The camera's own counters: stream packets its faults withheld and packets
+// it sent again on request.
+std::pair<uint64_t, uint64_t> CameraPacketCounts(const SimCamera& camera)
+{
+    const std::string status = lab->control(camera.name, "status");
+    auto field = [&](const char* name) -> uint64_t {
+        const size_t at = status.find(name);
+        return at == std::string::npos
+                   ? 0
+                   : std::strtoull(status.c_str() + at + std::strlen(name), nullptr, 10);
+    };
+    return {field(" dropped="), field(" resent=")};
+}
+
+// A camera opened as master and set up for the measured stream.
+class Camera {
+public:
+    explicit Camera(const SimCamera& simulated)
+    {
+        if (eTcError status =
+                TcCameraOpenByAddr(inet_addr(simulated.ip.c_str()), TcAccessMaster, &handle);
+            status != TcErrNone)
+            Fail("opening " + simulated.ip, status);
+        Check("PixelFormat", TcAttrEnumSet(handle, "PixelFormat", "Mono8"));
+        Check("Width", TcAttrUint32Set(handle, "Width", kWidth));
+        Check("Height", TcAttrUint32Set(handle, "Height", kHeight));
+        WriteRegister(kRegBytesPerSecond, kLineRate);
+        WriteRegister(kRegPeriod, kPeriodUs);
+    }
+    ~Camera() { TcCameraClose(handle); }
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    void WriteRegister(uint32_t address, uint32_t value)
+    {
+        uint32_t done = 0;
+        if (eTcError status = _Tc_Factory_Test_11(handle, 1, &address, &value, &done);
+            status != TcErrNone)
+            Fail("writing register " + std::to_string(address), status);
+    }
+    // The attribute when the catalogue has it, else the register.
+    uint32_t PacketSize()
+    {
+        uint32_t value = 0, address = kRegPacketSize, done = 0;
+        if (TcAttrUint32Get(handle, "PacketSize", &value) == TcErrNone)
+            return value;
+        Check("reading the packet size", _Tc_Factory_Test_10(handle, 1, &address, &value, &done));
+        return value & 0xFFFF;
+    }
+    void Run(const char* command) { Check(command, TcCommandRun(handle, command)); }
+    void Check(const char* what, eTcError status)
+    {
+        if (status != TcErrNone)
+            Fail(what, status);
+    }
+
+    hTcCamera handle = nullptr;
+};
+
+// What the window measured, as differences of two snapshots.
+struct sSnapshot {
+    Clock::time_point time;
+    uint64_t framesComplete = 0, framesSeen = 0, packets = 0, bytes = 0, allocations = 0;
+    int64_t threadNs = 0, processNs = 0;
+    uint64_t cameraDropped = 0, cameraResent = 0;
+    int64_t requested = -1;
+};
+
+void Report(benchmark::State& state, const sSnapshot& a, const sSnapshot& b)
+{
+    const double seconds = std::chrono::duration<double>(b.time - a.time).count();
+    const auto packets = static_cast<double>(b.packets - a.packets);
+    const auto frames = static_cast<double>(b.framesComplete - a.framesComplete);
+    state.counters["frames_done"] = frames;
+    state.counters["frames_lost"] = static_cast<double>(b.framesSeen - a.framesSeen) - frames;
+    state.counters["MB_per_s"] = static_cast<double>(b.bytes - a.bytes) / seconds / 1e6;
+    state.counters["packets"] = packets;
+    state.counters["thread_ns_per_pkt"] = static_cast<double>(b.threadNs - a.threadNs) / packets;
+    state.counters["process_ns_per_pkt"] = static_cast<double>(b.processNs - a.processNs) / packets;
+    state.counters["allocs_per_pkt"] = static_cast<double>(b.allocations - a.allocations) / packets;
+    state.counters["allocs_per_frame"] =
+        frames > 0 ? static_cast<double>(b.allocations - a.allocations) / frames : 0;
+    // The figure the ratio runner compares: the receiving thread's CPU per packet.
+    state.counters["cost_us"] = static_cast<double>(b.threadNs - a.threadNs) / packets / 1000;
+    if (b.cameraDropped != a.cameraDropped) {
+        state.counters["camera_dropped"] = static_cast<double>(b.cameraDropped - a.cameraDropped);
+        state.counters["camera_resent"] = static_cast<double>(b.cameraResent - a.cameraResent);
+    }
+    if (a.requested >= 0 && b.requested >= 0)
+        state.counters["ids_requested"] = static_cast<double>(b.requested - a.requested);
+    state.SetIterationTime(seconds);
+}
+
+// Warms up, then takes a snapshot at each end of the window, counting
+// allocations in between.
+template <class Take>
+void MeasureWindow(benchmark::State& state, Take&& take)
+{
+    std::this_thread::sleep_for(kWarmUp);
+    for (auto _ : state) {
+        TcCountAllocations(true);
+        const sSnapshot first = take();
+        std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
+        const sSnapshot last = take();
+        TcCountAllocations(false);
+        Report(state, first, last);
+    }
+}
+
+// ---- Baseline: the bare receiver on the same stream ------------------------
+
+void Baseline(benchmark::State& state)
+{
+    Camera camera(clean);
+    BareReceiver receiver(kFrameBytes, packetSize);
+    if (!receiver.Start())
+        Fail("the bare receiver's socket", TcErrResources);
+    // The library keeps control; the stream goes to the bare socket.
+    camera.WriteRegister(kRegPacketSize, packetSize);
+    camera.WriteRegister(kRegStreamDestination, ntohl(inet_addr(NetLab::hostAddress())));
+    camera.WriteRegister(kRegStreamPort, receiver.Port());
+    camera.Run("AcquisitionStart");
+    MeasureWindow(state, [&] {
+        const BareReceiver::sFigures f = receiver.Read();
+        sSnapshot s;
+        s.time = Clock::now();
+        s.framesComplete = f.framesComplete;
+        s.framesSeen = f.framesComplete + f.framesIncomplete;
+        s.packets = f.packets;
+        s.bytes = f.bytes;
+        s.threadNs = f.cpuNs;
+        s.processNs = TcProcessCpuNs();
+        s.allocations = TcAllocationCount();
+        return s;
+    });
+    camera.Run("AcquisitionStop");
+    camera.WriteRegister(kRegStreamPort, 0);
+}
+
+// ---- Through the library ---------------------------------------------------
+
+// Eight frames that queue themselves again from their callback.
+class Ring {
+public:
+    explicit Ring(hTcCamera camera, uint32_t frameBytes)
+        : camera(camera), frames(kQueued), buffers(kQueued, std::vector<uint8_t>(frameBytes))
+    {
+        for (size_t i = 0; i < kQueued; ++i) {
+            frames[i].ImageBuffer = buffers[i].data();
+            frames[i].ImageBufferSize = frameBytes;
+            frames[i].Context[0] = this;
+        }
+    }
+
+    eTcError QueueAll()
+    {
+        for (sTcFrame& frame : frames)
+            if (eTcError status = TcCaptureQueueFrame(camera, &frame, Done); status != TcErrNone)
+                return status;
+        return TcErrNone;
+    }
+    void Stop() { stopping = true; }
+
+    std::atomic<uint64_t> complete{0}, bytes{0}, idsPassed{0};
+
+private:
+    static void Done(sTcFrame* frame) { static_cast<Ring*>(frame->Context[0])->Finish(*frame); }
+
+    // Callbacks come one at a time from the frame thread.
+    void Finish(sTcFrame& frame)
+    {
+        if (stopping)
+            return;
+        if (frame.Status == TcErrNone) {
+            complete.fetch_add(1, std::memory_order_relaxed);
+            bytes.fetch_add(frame.ImageSize, std::memory_order_relaxed);
+        }
+        if (frame.Status != TcErrCancelled && frame.FrameCount >= 1 && frame.FrameCount <= 0xFFFF) {
+            // Ids run 1 to 65535 and wrap; count how far they moved.
+            if (lastId != 0)
+                idsPassed.fetch_add(frame.FrameCount > lastId ? frame.FrameCount - lastId
+                                                              : frame.FrameCount + 0xFFFF - lastId,
+                                    std::memory_order_relaxed);
+            lastId = frame.FrameCount;
+        }
+        if (frame.Status != TcErrCancelled)
+            TcCaptureQueueFrame(camera, &frame, Done);
+    }
+
+    hTcCamera camera;
+    std::vector<sTcFrame> frames;
+    std::vector<std::vector<uint8_t>> buffers;
+    std::atomic<bool> stopping{false};
+    uint32_t lastId = 0;
+};
+
+// -1 when the library does not offer the statistic.
+int64_t RequestedPackets(hTcCamera camera)
+{
+    uint32_t value = 0;
+    if (TcAttrExists(camera, "StatPacketsRequested") == TcErrNone &&
+        TcAttrUint32Get(camera, "StatPacketsRequested", &value) == TcErrNone)
+        return value;
+    return -1;
+}
+
+void ThroughLibrary(benchmark::State& state, const SimCamera& simulated)
+{
+    Camera camera(simulated);
+    if (packetSize != 1500)
+        camera.Check("adjusting the packet size",
+                     TcCaptureAdjustPacketSize(camera.handle, packetSize));
+    uint32_t negotiated = 0, frameBytes = 0;
+    negotiated = camera.PacketSize();
+    camera.Check("TotalBytesPerFrame",
+                 TcAttrUint32Get(camera.handle, "TotalBytesPerFrame", &frameBytes));
+    Ring ring(camera.handle, frameBytes);
+    camera.Check("TcCaptureStart", TcCaptureStart(camera.handle));
+    camera.Check("queueing frames", ring.QueueAll());
+    camera.Run("AcquisitionStart");
+    MeasureWindow(state, [&] {
+        sSnapshot s;
+        s.time = Clock::now();
+        s.framesComplete = ring.complete;
+        s.framesSeen = ring.idsPassed;
+        s.packets = ring.idsPassed * PacketsPerFrame(negotiated);
+        s.bytes = ring.bytes;
+        s.threadNs = TcThreadCpuNs("GvCollec");
+        s.processNs = TcProcessCpuNs();
+        s.allocations = TcAllocationCount();
+        std::tie(s.cameraDropped, s.cameraResent) = CameraPacketCounts(simulated);
+        s.requested = RequestedPackets(camera.handle);
+        return s;
+    });
+    ring.Stop();
+    TcCommandRun(camera.handle, "AcquisitionStop");
+    TcCaptureEnd(camera.handle);
+    TcCaptureQueueClear(camera.handle);
+}
+
+void Library(benchmark::State& state)
+{
+    ThroughLibrary(state, clean);
+}
+
+void LibraryWithLoss(benchmark::State& state)
+{
+    ThroughLibrary(state, lossy);
+}
+
+// "--seconds=S" sets the window; the rest goes to the benchmark library.
+void TakeOwnArguments(int& argc, char** argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            windowSeconds = std::atof(argv[i] + 10);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (!(windowSeconds > 0))
+        windowSeconds = 30;
+}
+
+// Asked of the kernel: /sys shows the namespace it was mounted in, not the lab's.
+uint32_t LabMtu()
+{
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lab0", sizeof request.ifr_name - 1);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool known = fd >= 0 && ::ioctl(fd, SIOCGIFMTU, &request) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return known ? static_cast<uint32_t>(request.ifr_mtu) : 1500;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = NetLab::runInside(argc, argv);
+    if (status >= 0)
+        return status;
+    TakeOwnArguments(argc, argv);
+    packetSize = LabMtu() >= 9000 ? 9000 : 1500;
+    NetLab netlab; // removes the cameras at the end
+    lab = &netlab;
+    clean = netlab.addCamera("clean");
+    lossy = netlab.addCamera("lossy", "mono", "", {"drop-ratio 0.01"});
+    if (eTcError initialised = TcInitialize(); initialised != TcErrNone)
+        Fail("TcInitialize", initialised);
+    const std::string family = "Stream" + std::to_string(packetSize);
+    benchmark::RegisterBenchmark((family + "/Baseline").c_str(), Baseline)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark((family + "/Library").c_str(), Library)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark((family + "/LibraryLoss1pct").c_str(), LibraryWithLoss)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    const int result = TcRunRatioBenchmarks(argc, argv);
+    TcUnInitialize();
+    return result;
+}
