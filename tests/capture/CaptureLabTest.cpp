@@ -130,10 +130,11 @@ std::atomic<eTcError> waitedInCallback{TcErrNone};
 void WaitInCallback(sTcFrame* frame)
 {
     waitedInCallback = TcCaptureWaitForFrameDone(requeueCamera, frame, 0);
+    TcUnInitialize(); // would join this very thread
     CallbackLog::Callback(frame);
 }
 
-TEST_F(CaptureLab, WaitFromTheFrameCallbackIsRefusedWithTheDeadlockMessage)
+TEST_F(CaptureLab, WaitAndUnInitializeFromTheFrameCallbackAreRefusedWithTheDeadlockMessage)
 {
     std::vector<std::string> lines;
     traced = &lines;
@@ -147,11 +148,13 @@ TEST_F(CaptureLab, WaitFromTheFrameCallbackIsRefusedWithTheDeadlockMessage)
     ASSERT_EQ(TcCaptureQueueClear(camera), TcErrNone); // the callback has returned
     TcSetTraceSink(nullptr, nullptr);
     EXPECT_EQ(waitedInCallback.load(), TcErrBadSequence);
+    uint32_t started = 0;
+    EXPECT_EQ(TcCaptureQuery(camera, &started), TcErrNone) << "the library still runs";
     std::lock_guard guard(tracedMutex);
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Tc<D> Deadlock!  You cannot call this Tessra function from your frame "
-                        "callback.\n"),
-              lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Tc<D> Deadlock!  You cannot call this Tessra function from your frame "
+                         "callback.\n"),
+              2);
 }
 
 // A camera unplugged with frames pending: whatever the application does
