@@ -266,7 +266,12 @@ TC_API eTcError TcAttrUint32Set(hTcCamera camera, const char* name, uint32_t val
 TC_API eTcError TcAttrFloat32Get(hTcCamera camera, const char* name, float* value);
 TC_API eTcError TcAttrFloat32Set(hTcCamera camera, const char* name, float value);
 
-/* Capture */
+/*
+ * Capture. A camera lost while capturing ends its capture and hands every
+ * queued frame back at once with TcErrCancelled, so no wait outlives the
+ * loss. TcCaptureAdjustPacketSize searches maximums of 1024 to 65535 bytes
+ * and refuses others with TcErrBadParameter.
+ */
 TC_API eTcError TcCaptureStart(hTcCamera camera);
 TC_API eTcError TcCaptureEnd(hTcCamera camera);
 TC_API eTcError TcCaptureQuery(hTcCamera camera, uint32_t* isStarted);

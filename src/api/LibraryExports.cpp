@@ -2,6 +2,8 @@
 #include "api/Library.h"
 #include "api/ManagerCall.h"
 #include "api/StatusFold.h"
+#include "core/Thread.h"
+#include "core/Trace.h"
 
 extern "C" {
 
@@ -25,6 +27,11 @@ eTcError TcInitializeNoDiscovery(void)
 
 void TcUnInitialize(void)
 {
+    // From a callback it would join the very thread it runs on.
+    if (pTcThread::Current()) {
+        Report("Deadlock!  You cannot call this Tessra function from your frame callback.");
+        return;
+    }
     TcLibrary().UnInitialize();
 }
 

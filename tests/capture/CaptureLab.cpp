@@ -11,12 +11,17 @@ namespace capturelab {
 
 void CallbackLog::Callback(sTcFrame* frame)
 {
+    Record(frame, frame->Status);
+}
+
+void CallbackLog::Record(sTcFrame* frame, eTcError status)
+{
     auto* log = static_cast<CallbackLog*>(frame->Context[0]);
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
     {
         std::lock_guard guard(log->mutex);
-        log->statuses.push_back(frame->Status);
+        log->statuses.push_back(status);
         ++log->perFrame[frame];
         log->onCallbackThread = log->onCallbackThread && std::string(name) == "TcFmLoop";
     }
@@ -40,6 +45,14 @@ Frame::Frame(CallbackLog* log, uint32_t bytes) : buffer(bytes)
     record.ImageBuffer = buffer.data();
     record.ImageBufferSize = bytes;
     record.Context[0] = log;
+}
+
+std::vector<Frame>& CaptureLab::MakeFrames(size_t count, CallbackLog* log, uint32_t bytes)
+{
+    std::vector<Frame>& made = ownedFrames.emplace_back();
+    for (size_t i = 0; i < count; ++i)
+        made.emplace_back(log, bytes);
+    return made;
 }
 
 void CaptureLab::TearDown()
@@ -81,14 +94,36 @@ tTcStatus CaptureLab::Command(const char* name)
     return tTcStatus::FromCode(TcCommandRun(camera, name));
 }
 
-void CaptureLab::Stats(sTcStreamStats& stats)
+namespace {
+
+// Runs use(session) on the camera's session under the camera lock.
+template <class Use>
+bool OnSession(hTcCamera camera, Use&& use)
 {
     pTcCamera* held = nullptr;
-    ASSERT_TRUE(TcLibrary().Handles().Acquire(camera, held).Ok());
+    if (TcLibrary().Handles().Acquire(camera, held).Failed())
+        return false;
     auto* gige = dynamic_cast<cTcGigECamera*>(held);
-    bool known = gige && gige->Session().GetStreamStats(stats);
+    bool done = gige && gige->Locked([&](pTcCamera&) { return use(gige->Session()); });
     TcLibrary().Handles().Release(camera);
-    ASSERT_TRUE(known) << "no stream receiver";
+    return done;
+}
+
+} // namespace
+
+void CaptureLab::Stats(sTcStreamStats& stats)
+{
+    ASSERT_TRUE(OnSession(camera, [&](cTcGigESession& session) {
+        return session.GetStreamStats(stats);
+    })) << "no stream receiver";
+}
+
+void CaptureLab::SetMulticast(bool on)
+{
+    ASSERT_TRUE(OnSession(camera, [&](cTcGigESession& session) {
+        session.SetMulticast(on);
+        return true;
+    }));
 }
 
 } // namespace capturelab

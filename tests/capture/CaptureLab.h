@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ struct CallbackLog {
     bool onCallbackThread = true; // every callback ran on "TcFmLoop"
 
     static void Callback(sTcFrame* frame);
+    // For a callback that has queued the frame again: the record is the
+    // library's once more, so its status is read before.
+    static void Record(sTcFrame* frame, eTcError status);
     size_t Count();
     // True once count callbacks have run; false after a generous limit.
     bool WaitFor(size_t count, std::chrono::milliseconds limit = 20s);
@@ -56,7 +60,18 @@ protected:
     std::string Fault(const std::string& command) { return lab.control("cam1", command); }
     // The stream counters, reached through the library's internals.
     void Stats(sTcStreamStats& stats);
+    // Multicast for a master, until attributes offer it.
+    void SetMulticast(bool on);
 
+    // Frames owned by the fixture, so that none is freed before the close
+    // in TearDown hands back what a failed test left queued.
+    std::vector<Frame>& MakeFrames(size_t count, CallbackLog* log = nullptr,
+                                   uint32_t bytes = 1 << 20);
+    Frame& MakeFrame(CallbackLog* log = nullptr) { return MakeFrames(1, log)[0]; }
+
+    std::deque<std::vector<Frame>> ownedFrames;
+    // Logs that frames of one round of a test report to.
+    std::deque<CallbackLog> roundLogs;
     tessra::test::NetLab lab;
     tessra::test::SimCamera added;
     hTcCamera camera = nullptr;

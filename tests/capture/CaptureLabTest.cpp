@@ -16,24 +16,22 @@ TEST_F(CaptureLab, HundredFramesQueueTheNextWaitsForASlotAndNoRecordTwice)
 {
     Open();
     ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
-    std::vector<std::unique_ptr<Frame>> frames;
-    for (int i = 0; i < 101; ++i)
-        frames.push_back(std::make_unique<Frame>(&log, 64 * 48));
+    auto& frames = MakeFrames(101, &log, 64 * 48);
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(TcCaptureQueueFrame(camera, &frames[i]->record, CallbackLog::Callback), TcErrNone)
+        ASSERT_EQ(TcCaptureQueueFrame(camera, &frames[i].record, CallbackLog::Callback), TcErrNone)
             << i;
-    EXPECT_EQ(TcCaptureQueueFrame(camera, &frames[100]->record, CallbackLog::Callback),
+    EXPECT_EQ(TcCaptureQueueFrame(camera, &frames[100].record, CallbackLog::Callback),
               TcErrQueueFull);
-    EXPECT_EQ(TcCaptureQueueFrame(camera, &frames[7]->record, CallbackLog::Callback),
+    EXPECT_EQ(TcCaptureQueueFrame(camera, &frames[7].record, CallbackLog::Callback),
               TcErrBadSequence);
 
     ASSERT_EQ(TcCommandRun(camera, "AcquisitionStart"), TcErrNone);
     ASSERT_TRUE(log.WaitFor(1));
-    EXPECT_EQ(TcCaptureQueueFrame(camera, &frames[100]->record, CallbackLog::Callback), TcErrNone);
+    EXPECT_EQ(TcCaptureQueueFrame(camera, &frames[100].record, CallbackLog::Callback), TcErrNone);
     ASSERT_TRUE(log.WaitFor(101, 60s));
     std::lock_guard guard(log.mutex);
     EXPECT_EQ(log.perFrame.size(), 101u);
-    EXPECT_EQ(log.perFrame[&frames[7]->record], 1) << "the refused second queueing left no trace";
+    EXPECT_EQ(log.perFrame[&frames[7].record], 1) << "the refused second queueing left no trace";
     EXPECT_TRUE(log.onCallbackThread);
     for (eTcError status : log.statuses)
         EXPECT_EQ(status, TcErrNone);
@@ -43,11 +41,11 @@ TEST_F(CaptureLab, EndWithFramesPendingDeliversThemAllThenCaptureIsOver)
 {
     Open();
     ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
-    Frame frames[4] = {Frame(&log), Frame(&log), Frame(&log), Frame(&log)};
+    auto& frames = MakeFrames(4, &log);
     for (Frame& frame : frames)
         ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, CallbackLog::Callback), TcErrNone);
     ASSERT_EQ(TcCaptureEnd(camera), TcErrNone);
-    Frame late(&log);
+    Frame& late = MakeFrame(&log);
     EXPECT_EQ(TcCaptureQueueFrame(camera, &late.record, CallbackLog::Callback), TcErrBadSequence);
     uint32_t started = 0;
     ASSERT_EQ(TcCaptureQuery(camera, &started), TcErrNone);
@@ -70,7 +68,7 @@ TEST_F(CaptureLab, ClearReturnsOnlyAfterEveryCallbackRanCancelled)
 {
     Open();
     ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
-    Frame frames[5] = {Frame(&log), Frame(&log), Frame(&log), Frame(&log), Frame(&log)};
+    auto& frames = MakeFrames(5, &log);
     for (Frame& frame : frames)
         ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, CallbackLog::Callback), TcErrNone);
     ASSERT_EQ(TcCaptureQueueClear(camera), TcErrNone);
@@ -83,10 +81,11 @@ std::atomic<int> requeued{0};
 hTcCamera requeueCamera = nullptr;
 void Requeue(sTcFrame* frame)
 {
-    if (frame->Status == TcErrNone && ++requeued < 10) {
+    eTcError status = frame->Status;
+    if (status == TcErrNone && ++requeued < 10) {
         EXPECT_EQ(TcCaptureQueueFrame(requeueCamera, frame, Requeue), TcErrNone);
     }
-    CallbackLog::Callback(frame);
+    CallbackLog::Record(frame, status);
 }
 
 TEST_F(CaptureLab, CallbackThatRequeuesItsFrameKeepsASingleFrameStreamGoing)
@@ -94,7 +93,7 @@ TEST_F(CaptureLab, CallbackThatRequeuesItsFrameKeepsASingleFrameStreamGoing)
     Open();
     Stream();
     requeueCamera = camera;
-    Frame frame(&log);
+    Frame& frame = MakeFrame(&log);
     ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, Requeue), TcErrNone);
     ASSERT_TRUE(log.WaitFor(10));
     ASSERT_EQ(TcCaptureQueueClear(camera), TcErrNone); // the last callback has returned
@@ -106,7 +105,7 @@ TEST_F(CaptureLab, WaitsForFramesThatAreNotQueuedOrNeverComplete)
 {
     Open();
     ASSERT_EQ(TcCaptureStart(camera), TcErrNone); // the camera does not acquire
-    Frame never(&log);
+    Frame& never = MakeFrame(&log);
     EXPECT_EQ(TcCaptureWaitForFrameDone(camera, &never.record, 0), TcErrNone);
     ASSERT_EQ(TcCaptureQueueFrame(camera, &never.record, nullptr), TcErrNone);
     EXPECT_EQ(TcCaptureWaitForFrameDone(camera, &never.record, 50), TcErrTimeout);
@@ -131,10 +130,11 @@ std::atomic<eTcError> waitedInCallback{TcErrNone};
 void WaitInCallback(sTcFrame* frame)
 {
     waitedInCallback = TcCaptureWaitForFrameDone(requeueCamera, frame, 0);
+    TcUnInitialize(); // would join this very thread
     CallbackLog::Callback(frame);
 }
 
-TEST_F(CaptureLab, WaitFromTheFrameCallbackIsRefusedWithTheDeadlockMessage)
+TEST_F(CaptureLab, WaitAndUnInitializeFromTheFrameCallbackAreRefusedWithTheDeadlockMessage)
 {
     std::vector<std::string> lines;
     traced = &lines;
@@ -142,17 +142,19 @@ TEST_F(CaptureLab, WaitFromTheFrameCallbackIsRefusedWithTheDeadlockMessage)
     Open();
     Stream();
     requeueCamera = camera;
-    Frame frame(&log);
+    Frame& frame = MakeFrame(&log);
     ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, WaitInCallback), TcErrNone);
     ASSERT_TRUE(log.WaitFor(1));
     ASSERT_EQ(TcCaptureQueueClear(camera), TcErrNone); // the callback has returned
     TcSetTraceSink(nullptr, nullptr);
     EXPECT_EQ(waitedInCallback.load(), TcErrBadSequence);
+    uint32_t started = 0;
+    EXPECT_EQ(TcCaptureQuery(camera, &started), TcErrNone) << "the library still runs";
     std::lock_guard guard(tracedMutex);
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Tc<D> Deadlock!  You cannot call this Tessra function from your frame "
-                        "callback.\n"),
-              lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Tc<D> Deadlock!  You cannot call this Tessra function from your frame "
+                         "callback.\n"),
+              2);
 }
 
 // A camera unplugged with frames pending: whatever the application does
@@ -162,16 +164,15 @@ TEST_F(CaptureLab, UnpluggedCameraHandsEveryQueuedFrameBackAndNothingHangs)
     enum Action { kClose, kClear, kEnd, kWait };
     for (Action action : {kClose, kClear, kEnd, kWait}) {
         SCOPED_TRACE(action);
-        CallbackLog pendingLog;
+        CallbackLog& pendingLog = roundLogs.emplace_back();
         Open();
         ASSERT_EQ(TcAttrFloat32Set(camera, "FrameRate", 2.0f), TcErrNone);
         Stream();
-        Frame first(&log);
+        Frame& first = MakeFrame(&log);
         ASSERT_EQ(TcCaptureQueueFrame(camera, &first.record, CallbackLog::Callback), TcErrNone);
         ASSERT_TRUE(log.WaitFor(1)) << "the stream runs";
-        Frame frames[4] = {Frame(&pendingLog), Frame(&pendingLog), Frame(&pendingLog),
-                           Frame(&pendingLog)};
-        for (Frame& frame : frames)
+        auto& pending = MakeFrames(4, &pendingLog);
+        for (Frame& frame : pending)
             ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, CallbackLog::Callback), TcErrNone);
         ASSERT_EQ(Fault("unplug").rfind("ok", 0), 0u);
         auto done = std::async(std::launch::async, [&] {
@@ -183,7 +184,7 @@ TEST_F(CaptureLab, UnpluggedCameraHandsEveryQueuedFrameBackAndNothingHangs)
             case kEnd:
                 return TcCaptureEnd(camera);
             case kWait:
-                for (Frame& frame : frames)
+                for (Frame& frame : pending)
                     TcCaptureWaitForFrameDone(camera, &frame.record, 0);
                 return TcErrNone;
             }
@@ -197,7 +198,7 @@ TEST_F(CaptureLab, UnpluggedCameraHandsEveryQueuedFrameBackAndNothingHangs)
         ASSERT_TRUE(pendingLog.WaitFor(4, 60s));
         {
             std::lock_guard guard(pendingLog.mutex);
-            for (Frame& frame : frames)
+            for (Frame& frame : pending)
                 EXPECT_EQ(pendingLog.perFrame[&frame.record], 1);
         }
         TearDown();

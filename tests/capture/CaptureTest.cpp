@@ -173,6 +173,21 @@ TEST_F(Capture, FailedReceiverHandsEveryQueuedFrameBackCancelledAndCaptureGoesOn
     EXPECT_EQ(HandedCount(), 4u);
 }
 
+TEST_F(Capture, WakeWithNothingToTakeLeavesNoPendingFrameBehind)
+{
+    ASSERT_EQ(Start(), 0u);
+    // A wake left by an abort that found nothing meets the next frame on
+    // its way: the looper must go on waiting for it, not call it drained.
+    session.done.Wake();
+    static sTcFrame frame{};
+    ASSERT_EQ(Queue(frame), 0u);
+    std::this_thread::sleep_for(50ms); // the looper takes the wake meanwhile
+    ASSERT_TRUE(session.Complete());
+    auto drained = std::async(std::launch::async, [&] { capture.WaitDrained(); });
+    ASSERT_EQ(drained.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(HandedCount(), 1u);
+}
+
 TEST_F(Capture, NullImageBufferWithASizeIsRefused)
 {
     ASSERT_EQ(Start(), 0u);

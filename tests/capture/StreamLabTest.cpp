@@ -2,6 +2,7 @@
 // lost packets and trailers, the packet-size search, a multicast stream
 // shared with a monitor, and traffic a third decoder accepts.
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,14 +20,21 @@ using tessra::test::PacketCapture;
 
 namespace {
 
+// Waits for a queued frame; one that does not come is taken back, so that
+// no record outlives its test in the library's hands.
+eTcError WaitFor(hTcCamera camera, Frame& frame)
+{
+    eTcError waited = TcCaptureWaitForFrameDone(camera, &frame.record, 20000);
+    if (waited != TcErrNone)
+        TcCaptureQueueClear(camera);
+    return waited != TcErrNone ? waited : frame.record.Status;
+}
+
 // One frame through the public interface, waited for.
 eTcError GrabOne(hTcCamera camera, Frame& frame)
 {
     eTcError queued = TcCaptureQueueFrame(camera, &frame.record, nullptr);
-    if (queued != TcErrNone)
-        return queued;
-    eTcError waited = TcCaptureWaitForFrameDone(camera, &frame.record, 20000);
-    return waited != TcErrNone ? waited : frame.record.Status;
+    return queued != TcErrNone ? queued : WaitFor(camera, frame);
 }
 
 struct FormatCase {
@@ -73,7 +81,7 @@ TEST_F(CaptureLab, FramesOfEveryFormatArriveWithTheirGeometryDepthAndPhase)
         ASSERT_EQ(TcAttrEnumSet(camera, "PixelFormat", c.pixelFormat), TcErrNone);
         SetGeometry(64, 48, c.regionX, c.regionY);
         Stream();
-        Frame frame;
+        Frame& frame = MakeFrame();
         frame.record.BayerPattern = kUntouched;
         ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
         const sTcFrame& got = frame.record;
@@ -96,11 +104,16 @@ TEST_F(CaptureLab, LostDataPacketIsResentAndTheFrameCompletes)
     Open("mono", TcAccessMaster, {"drop-packets 3"});
     SetGeometry(320, 240);
     Stream();
-    Frame frame;
+    Frame& frame = MakeFrame();
     ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(frame.record.ImageSize, 320u * 240u);
+    // The counters are published just after the batch that completed the
+    // frame: look again until they show it.
     sTcStreamStats stats;
-    Stats(stats);
+    auto until = labsupport::Clock::now() + 10s;
+    do {
+        Stats(stats);
+    } while (stats.framesRecovered == 0 && labsupport::Clock::now() < until);
     EXPECT_GT(stats.packetsRequested, 0u);
     EXPECT_GT(stats.packetsResent, 0u);
     EXPECT_GT(stats.framesRecovered, 0u);
@@ -111,9 +124,11 @@ TEST_F(CaptureLab, LostTrailerGivesAFrameWithDataMissing)
     Open("mono", TcAccessMaster, {"drop-trailers 1"});
     // One image: no later block overtakes it, so only the trailer is missing.
     ASSERT_EQ(TcAttrEnumSet(camera, "AcquisitionMode", "SingleFrame"), TcErrNone);
-    Stream();
-    Frame frame;
-    EXPECT_EQ(GrabOne(camera, frame), TcErrDataMissing);
+    ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
+    Frame& frame = MakeFrame();
+    ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, nullptr), TcErrNone);
+    ASSERT_EQ(TcCommandRun(camera, "AcquisitionStart"), TcErrNone);
+    EXPECT_EQ(WaitFor(camera, frame), TcErrDataMissing);
 }
 
 uint32_t ReadRegister(hTcCamera camera, uint32_t address)
@@ -134,9 +149,40 @@ TEST_F(CaptureLab, PacketSizeSearchFindsWhatTheLabPathPasses)
     EXPECT_LE(size, 1500u);
     // The size found carries frames.
     Stream();
-    Frame frame;
+    Frame& frame = MakeFrame();
     EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(TcCaptureAdjustPacketSize(camera, 9000), TcErrBadSequence) << "while capturing";
+}
+
+// Datagrams of any size from another sender reach the test port while the
+// search runs; were they taken, the largest size would pass.
+TEST_F(CaptureLab, PacketSizeSearchTakesTestPacketsOnlyFromTheCamera)
+{
+    Open();
+    std::atomic<bool> searching{true};
+    std::thread intruder([&] {
+        tessra::test::GvcpPeer watcher(added.ip);
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        std::vector<uint8_t> big(9000, 0x5A);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = labsupport::AddressOf(tessra::test::NetLab::hostAddress());
+        while (searching) {
+            uint32_t port = 0;
+            if (watcher.readReg(0x0D00, port) == 0 && port != 0) {
+                target.sin_port = htons(static_cast<uint16_t>(port));
+                ::sendto(fd, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&target),
+                         sizeof target);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        ::close(fd);
+    });
+    eTcError adjusted = TcCaptureAdjustPacketSize(camera, 9000);
+    searching = false;
+    intruder.join();
+    ASSERT_EQ(adjusted, TcErrNone);
+    EXPECT_LE(ReadRegister(camera, 0x0D04) & 0xFFFF, 1500u);
 }
 
 TEST_F(CaptureLab, PacketSizeSearchNeedsControlAndASizeItCanSearch)
@@ -153,13 +199,15 @@ TEST_F(CaptureLab, PacketSizeSearchNeedsControlAndASizeItCanSearch)
 // port, as a second receiver on one host must.
 class GroupListener {
 public:
-    GroupListener(uint32_t group, uint32_t host) // host order
+    // Host order; port 0: one the system chooses.
+    GroupListener(uint32_t group, uint32_t host, uint16_t wanted = 0)
     {
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in any{};
         any.sin_family = AF_INET;
+        any.sin_port = htons(wanted);
         ::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
         socklen_t length = sizeof any;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
@@ -208,7 +256,7 @@ TEST_F(CaptureLab, MonitorReceivesTheMulticastStreamBesideTheMaster)
     ASSERT_EQ(TcCameraOpen(labsupport::IdOf(added), TcAccessMonitor, &camera), TcErrNone);
     ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
     ASSERT_EQ(master.writeReg(0x13014, 1), 0);
-    Frame frames[3];
+    auto& frames = MakeFrames(3);
     for (Frame& frame : frames)
         EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
     EXPECT_EQ(frames[2].record.Width, 64u);
@@ -222,6 +270,22 @@ TEST_F(CaptureLab, MonitorReceivesTheMulticastStreamBesideTheMaster)
     master.writeReg(0x0A00, 0);
 }
 
+TEST_F(CaptureLab, MasterStreamsToTheDefaultGroupWhenMulticastIsOn)
+{
+    Open();
+    SetMulticast(true);
+    Stream();
+    EXPECT_EQ(ReadRegister(camera, 0x0D18), 0xEFFF0001u) << "239.255.0.1";
+    Frame& frame = MakeFrame();
+    EXPECT_EQ(GrabOne(camera, frame), TcErrNone);
+    // Another host on the segment that joins the group gets it too.
+    GroupListener other(0xEFFF0001u,
+                        tessra::test::parseAddress(tessra::test::NetLab::hostAddress()),
+                        static_cast<uint16_t>(ReadRegister(camera, 0x0D00)));
+    ASSERT_TRUE(other.joined);
+    EXPECT_TRUE(other.Receives(5000));
+}
+
 TEST_F(CaptureLab, StreamResendAndTestPacketsDecodeCleanly)
 {
     if (!PacketCapture::available())
@@ -231,7 +295,7 @@ TEST_F(CaptureLab, StreamResendAndTestPacketsDecodeCleanly)
     ASSERT_EQ(TcCaptureAdjustPacketSize(camera, 1500), TcErrNone);
     SetGeometry(320, 240);
     Stream();
-    Frame frame;
+    Frame& frame = MakeFrame();
     ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
     uint32_t port = ReadRegister(camera, 0x0D00);
     ASSERT_EQ(TcCameraClose(camera), TcErrNone);
