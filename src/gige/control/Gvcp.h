@@ -109,6 +109,8 @@ inline constexpr uint32_t kMessageDestination = 0x0B10;
 inline constexpr uint32_t kStreamPort = 0x0D00;
 inline constexpr uint32_t kStreamPacketSize = 0x0D04;
 inline constexpr uint32_t kStreamDestination = 0x0D18;
+// Set in the packet size register: the camera sends stream packets unfragmented.
+inline constexpr uint32_t kStreamDoNotFragment = 0x40000000;
 inline constexpr uint32_t kMakerInfo = 0xF000; // 256 bytes
 inline constexpr uint32_t kModelCode = 0xF010;
 } // namespace reg

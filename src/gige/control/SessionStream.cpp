@@ -4,13 +4,6 @@
 #include "gige/control/Session.h"
 #include "gige/stream/StreamChannel.h"
 
-namespace {
-
-// The camera's do-not-fragment flag in the packet size register.
-constexpr uint32_t kDoNotFragment = 0x40000000;
-
-} // namespace
-
 tTcStatus cTcGigESession::HostAddress(uint32_t& address) const
 {
     address = target.adapterAddress;
@@ -89,5 +82,5 @@ tTcStatus cTcGigESession::AdjustPacketSize(uint32_t maximum)
             return searched;
     }
     packetSize = size;
-    return WriteRegister(gvcp::reg::kStreamPacketSize, size | kDoNotFragment);
+    return WriteRegister(gvcp::reg::kStreamPacketSize, size | gvcp::reg::kStreamDoNotFragment);
 }

@@ -17,8 +17,6 @@ constexpr uint32_t kHeight = 0x12128;
 constexpr uint32_t kRegionX = 0x1212C;
 constexpr uint32_t kRegionY = 0x12130;
 
-// The camera's do-not-fragment flag in the packet size register.
-constexpr uint32_t kDoNotFragment = 0x40000000;
 constexpr uint32_t kCapabilityResend = 0x04;
 constexpr uint32_t kStartLimitMs = 2000;
 constexpr uint32_t kStopRoundMs = 1000;
@@ -76,7 +74,7 @@ tTcStatus cTcGigEStreamChannel::StartMaster()
         result = StartReceiver(0);
     if (result.Ok())
         result = session.WriteRegister(gvcp::reg::kStreamPacketSize,
-                                       session.PacketSize() | kDoNotFragment);
+                                       session.PacketSize() | gvcp::reg::kStreamDoNotFragment);
     if (result.Ok())
         result =
             session.WriteRegister(gvcp::reg::kStreamDestination, multicast ? multicastGroup : host);
