@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "AttributeValue.h"
@@ -65,8 +66,24 @@ void Report(double seconds, const sFrameCounts& now, const sFrameCounts& before,
     std::fflush(stdout);
 }
 
+// The library asks for room for 512 packets; an unprivileged process gets
+// at most net.core.rmem_max, and too small a buffer loses packets at full
+// rate. Said once, before the rates, so a user who sees losses knows why.
+void HintAtSocketBufferLimit()
+{
+    constexpr unsigned long kWanted = 512ul * 1472; // 512 packets of 1500 bytes
+    unsigned long limit = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+    if (limit != 0 && limit < kWanted)
+        std::fprintf(stderr,
+                     "tessra: note: socket receive buffers are capped at %lu KiB; at full rate "
+                     "frames may be lost (raise it: sysctl -w net.core.rmem_max=%lu)\n",
+                     limit / 1024, kWanted * 8);
+}
+
 int StreamFor(hTcCamera camera, bool control, double seconds)
 {
+    HintAtSocketBufferLimit();
     using Clock = std::chrono::steady_clock;
     Capture capture(camera, control, nullptr);
     std::string step;
