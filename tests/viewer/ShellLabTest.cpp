@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -157,6 +158,14 @@ TEST_F(ShellLabTest, ASecondAddEventForAListedCameraAddsNothing)
 TEST_F(ShellLabTest, ACameraSoughtOnAnotherSubnetIsListedOnlyByItsLinkEvent)
 {
     START_LAB({"cam-a"});
+    // The library pings a sought camera by the routing table. Without a
+    // route to its subnet, four unanswered pings declare it missing about a
+    // second after the seek, racing its add event; an on-link route keeps it
+    // answering (by broadcast, as it has no route back). A neighbour entry
+    // left by an earlier camera at this address would swallow the pings.
+    ASSERT_EQ(std::system("ip route replace 10.77.0.0/24 dev lab0 && "
+                          "ip neigh flush to 10.77.0.50"),
+              0);
     lab.addCamera("far", "mono", "10.77.0.50/24");
     // Wait for the library without handling window messages, so the far
     // camera's add event stays queued.
@@ -172,6 +181,7 @@ TEST_F(ShellLabTest, ACameraSoughtOnAnotherSubnetIsListedOnlyByItsLinkEvent)
     ASSERT_TRUE(PumpUntil([&] { return List().HostItem()->childCount() == 2; }, 30000));
     EXPECT_EQ(List().HostItem()->child(1)->data(0, Qt::UserRole).toUInt(), info.UniqueId);
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(std::system("ip route del 10.77.0.0/24 dev lab0"), 0);
 }
 
 TEST_F(ShellLabTest, InformationWindowShowsTheCameraWithoutOpeningIt)
