@@ -3,6 +3,7 @@
 #include "attributes/catalogue/AcquisitionGroup.h"
 #include "attributes/catalogue/ImageFormatGroup.h"
 #include "attributes/catalogue/InfoGroup.h"
+#include "attributes/catalogue/IoFeatures.h"
 #include "attributes/catalogue/TriggerFeatures.h"
 #include "attributes/gige/DependencyLinks.h"
 
@@ -26,7 +27,9 @@ constexpr tGroupBuilder kGroups[] = {
     TcBuildInfoGroup,
     TcBuildAcquisitionGroup,
     TcBuildImageFormatGroup,
-    // the features before the trigger features
+    // exposure, gain, white balance, offset
+    TcBuildIoFeatures,
+    // DSP subregion and the other features before the trigger features
     TcBuildTriggerFeatures,
     // GigE and message channel; statistics
     LinkDependencies,

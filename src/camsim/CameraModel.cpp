@@ -34,6 +34,34 @@ constexpr TriggerBlock kTriggerBlocks[] = {
     {reg::kAcqEndBlock, 12, 6},
     {reg::kAcqRecBlock, 12, 6},
 };
+
+bool offered(std::uint32_t inquiry, unsigned firstBit, unsigned channel)
+{
+    return ((inquiry >> (firstBit + channel)) & 1) != 0;
+}
+
+// The channels the profile offers: each output may be driven by any of its
+// sixteen sources; each strobe by every source but the unused 0 and 6.
+void populateIo(RegisterSpace& r, const Profile& p)
+{
+    r.define(reg::kIoInquiry, p.ioInquiry, kRead);
+    r.define(reg::kSyncInLevels, p.syncInLevels, kRead);
+    r.define(reg::kSyncOutLevels, 0);
+    r.define(reg::kStrobeLimit, 1'000'000, kRead);
+    for (unsigned n = 0; n < 4; ++n) {
+        if (offered(p.ioInquiry, 4, n)) {
+            r.define(reg::kSyncOutBlock + 8 * n, 0xFFFF, kRead);
+            r.define(reg::kSyncOutBlock + 8 * n + 4, 0);
+        }
+        if (offered(p.ioInquiry, 8, n)) {
+            const std::uint32_t block = reg::kStrobeBlock + 16 * n;
+            r.define(block, 0xFBE, kRead);
+            r.define(block + 4, 4); // exposing
+            r.define(block + 8, 0);
+            r.define(block + 12, 1000);
+        }
+    }
+}
 } // namespace
 
 CameraModel::CameraModel(const Profile& profile, const Identity& identity)
@@ -198,19 +226,7 @@ void CameraModel::populate()
             r.define(a, v);
     }
 
-    // two sync inputs, two sync outputs, one strobe
-    r.define(reg::kIoInquiry, 0x133, kRead);
-    r.define(reg::kSyncInLevels, 0, kRead);
-    r.define(reg::kSyncOutLevels, 0);
-    r.define(0x15140, 0xFFFF, kRead);
-    r.define(0x15144, 0);
-    r.define(0x15148, 0xFFFF, kRead);
-    r.define(0x1514C, 0);
-    r.define(reg::kStrobeLimit, 1'000'000, kRead);
-    r.define(0x15170, 0xFBE, kRead);
-    r.define(0x15174, 4);
-    r.define(0x15178, 0);
-    r.define(0x1517C, 1000);
+    populateIo(r, p);
 
     r.define(reg::kConfigInquiry, 1, kRead);
     r.define(reg::kConfigCount, 3, kRead);

@@ -28,6 +28,8 @@ Profile bayer()
     p.pixelInquiryB = 1u;
     p.pixelFormat = 0x01080009;
     p.binningInquiry = 0x0B; // 1x, 2x, 4x
+    p.ioInquiry = 0xFFF;     // four of each
+    p.syncInLevels = 0x5;
     return p;
 }
 

@@ -119,6 +119,9 @@ inline constexpr std::uint32_t kIoInquiry = 0x15000;
 inline constexpr std::uint32_t kSyncInLevels = 0x15110;
 inline constexpr std::uint32_t kSyncOutLevels = 0x15114;
 inline constexpr std::uint32_t kStrobeLimit = 0x15160;
+inline constexpr std::uint32_t kSyncOutBlock = 0x15140; // inquiry, mode; 8 bytes per output
+inline constexpr std::uint32_t kStrobeBlock =
+    0x15170; // inquiry, mode, delay, duration; 16 per strobe
 inline constexpr std::uint32_t kConfigInquiry = 0x17000;
 inline constexpr std::uint32_t kConfigCount = 0x17100;
 inline constexpr std::uint32_t kConfigIndex = 0x17104;

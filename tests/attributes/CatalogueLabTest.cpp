@@ -127,6 +127,34 @@ tSet Trigger(const std::string& prefix, const char* category, bool software)
     return set;
 }
 
+// Digital I/O: the input levels when any input is offered, the output
+// levels always, and each offered output and strobe.
+tSet Io(unsigned outputs, unsigned strobes)
+{
+    static std::vector<std::string> names; // the table keeps pointers
+    names.reserve(256);
+    auto name = [&](const std::string& text) {
+        names.push_back(text);
+        return names.back().c_str();
+    };
+    tSet set = {{"SyncInLevels", U, 5, "/IO/SyncIn"}, {"SyncOutGpoLevels", U, 3, "/IO/SyncOut"}};
+    for (unsigned n = 1; n <= outputs; ++n) {
+        const std::string N = std::to_string(n);
+        const char* category = name("/IO/SyncOut/" + N);
+        set.push_back({name("SyncOut" + N + "Mode"), E, 3, category});
+        set.push_back({name("SyncOut" + N + "Invert"), E, 3, category});
+    }
+    for (unsigned n = 1; n <= strobes; ++n) {
+        const std::string N = std::to_string(n);
+        const char* category = name("/IO/Strobe/" + N);
+        set.push_back({name("Strobe" + N + "Mode"), E, 3, category});
+        set.push_back({name("Strobe" + N + "ControlledDuration"), E, 3, category});
+        set.push_back({name("Strobe" + N + "Delay"), U, 3, category});
+        set.push_back({name("Strobe" + N + "Duration"), U, 3, category});
+    }
+    return set;
+}
+
 tSet Join(std::initializer_list<tSet> parts)
 {
     tSet all;
@@ -143,18 +171,20 @@ struct Profile {
 std::vector<Profile> Profiles()
 {
     const tSet frameStart = Trigger("FrameStart", "/Acquisition/Trigger/FrameStart", true);
+    const tSet io = Io(2, 1);
     return {
-        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart})},
-        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, frameStart})},
-        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart})},
-        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, kSingleTrigger})},
+        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart})},
+        {"bayer",
+         Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, Io(4, 4), frameStart})},
+        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart})},
+        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, io, kSingleTrigger})},
         {"trigger-features",
-         Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart,
+         Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart,
                Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
                Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
                Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false)})},
         {"legacy",
-         Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister, kFrameCount})},
+         Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister, kFrameCount, io})},
     };
 }
 
@@ -352,6 +382,30 @@ TEST_F(CatalogueLab, TriggerSourcesAndTheSoftwareTriggerFollowTheRegisters)
     // Not acquiring, the camera does not take the trigger: the request stays.
     EXPECT_EQ(TcCommandRun(opened[0], "FrameStartTriggerSoftware"), TcErrNone);
     EXPECT_EQ(TcCommandRun(opened[0], "FrameStartTriggerSoftware"), TcErrBadSequence);
+}
+
+// The input levels are read each time; a strobe's settings land in its own
+// block, its mode and controlled duration sharing one register.
+TEST_F(CatalogueLab, InputLevelsFollowTheCameraAndStrobeSettingsReachIt)
+{
+    Start({"bayer"});
+    EXPECT_EQ(Uint("SyncInLevels"), 0x5u);
+    ASSERT_EQ(lab.control("cam1", "reg 0x15110 0xA"), "ok");
+    EXPECT_EQ(Uint("SyncInLevels"), 0xAu);
+
+    hTcCamera camera = opened[0];
+    ASSERT_EQ(TcAttrEnumSet(camera, "Strobe2ControlledDuration", "On"), TcErrNone);
+    ASSERT_EQ(TcAttrEnumSet(camera, "Strobe2Mode", "FrameReadout"), TcErrNone);
+    ASSERT_EQ(TcAttrUint32Set(camera, "Strobe2Delay", 250), TcErrNone);
+    ASSERT_EQ(TcAttrUint32Set(camera, "Strobe2Duration", 1'000'000), TcErrNone);
+    EXPECT_EQ(TcAttrUint32Set(camera, "Strobe2Duration", 1'000'001), TcErrOutOfRange);
+    EXPECT_EQ(RawRegister(0x15184), 0x80000005u);
+    EXPECT_EQ(RawRegister(0x15188), 250u);
+    EXPECT_EQ(RawRegister(0x1518C), 1'000'000u);
+    EXPECT_EQ(Enum("Strobe2Mode"), "FrameReadout");
+    EXPECT_EQ(Enum("Strobe2ControlledDuration"), "On");
+    EXPECT_EQ(Uint("Strobe2Delay"), 250u);
+    EXPECT_EQ(RawRegister(0x15174), 4u); // strobe 1 untouched
 }
 
 TEST_F(CatalogueLab, AnOlderCameraIsReadThroughItsOlderRegisters)
