@@ -1,6 +1,7 @@
 #include "attributes/Catalogue.h"
 
 #include "attributes/catalogue/AcquisitionGroup.h"
+#include "attributes/catalogue/GigEGroup.h"
 #include "attributes/catalogue/ImageFormatGroup.h"
 #include "attributes/catalogue/InfoGroup.h"
 #include "attributes/catalogue/TriggerFeatures.h"
@@ -28,7 +29,8 @@ constexpr tGroupBuilder kGroups[] = {
     TcBuildImageFormatGroup,
     // the features before the trigger features
     TcBuildTriggerFeatures,
-    // GigE and message channel; statistics
+    TcBuildGigEGroup,
+    // statistics
     LinkDependencies,
 };
 

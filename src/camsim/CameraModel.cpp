@@ -15,6 +15,17 @@ constexpr std::uint32_t kControlBits = 0x3; // exclusive | control
 constexpr std::uint32_t kTestPacketBit = 0x80000000u;
 constexpr std::uint32_t kMinPacket = 64;
 constexpr std::uint32_t kMaxPacket = 16384;
+constexpr std::uint32_t kDefaultPacket = 1500;
+
+// What the link carries of image data: larger packets spend less on
+// headers, so the bandwidth limit follows the packet size.
+constexpr std::uint32_t streamBytesLimit(std::uint32_t packetSize)
+{
+    constexpr std::uint64_t kLinkBytes = 1'000'000'000;
+    constexpr std::uint64_t kHeaderBytes = 36;
+    return static_cast<std::uint32_t>(kLinkBytes * packetSize / (packetSize + kHeaderBytes));
+}
+
 // IP configuration modes: 1 stored address, 2 DHCP, 4 link-local.
 constexpr std::uint32_t kIpModesSupported = 0x7;
 
@@ -84,7 +95,7 @@ void CameraModel::populate()
     r.define(reg::kMessageTimeout, 300);
     r.define(reg::kMessageRetries, 2);
     r.define(reg::kStreamPort, 0);
-    r.define(reg::kStreamPacketSize, 1500);
+    r.define(reg::kStreamPacketSize, kDefaultPacket);
     r.define(reg::kStreamPacketDelay, 0);
     r.define(reg::kStreamDestination, 0);
 
@@ -116,7 +127,7 @@ void CameraModel::populate()
     r.define(reg::kBinningYInquiry, p.binningInquiry, kRead);
     r.define(reg::kBinningYMax, p.binningMax, kRead);
     r.define(reg::kBinningY, 0);
-    r.define(reg::kStreamBytesMax, 1'000'000'000, kRead);
+    r.define(reg::kStreamBytesMax, streamBytesLimit(kDefaultPacket), kRead);
     r.define(reg::kStreamBytesPerSecond, 124'000'000);
     r.define(reg::kImageFormatInquiry, 1u << 3, kRead); // mirror
     r.define(reg::kImageFormatInvalid, 0, kRead);
@@ -576,6 +587,8 @@ std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value
             value &= ~kTestPacketBit;
         } else if (acquiring_ && size != (regs_.get(address) & 0xFFFF)) {
             return gvcp::kBusy;
+        } else {
+            regs_.set(reg::kStreamBytesMax, streamBytesLimit(size));
         }
         break;
     }

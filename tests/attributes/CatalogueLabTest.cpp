@@ -127,6 +127,28 @@ tSet Trigger(const std::string& prefix, const char* category, bool software)
     return set;
 }
 
+// Every profile offers the bandwidth limit and nothing else of the stream
+// inquiry; the multicast pair comes with a master open.
+const tSet kGigE = {
+    {"HeartbeatTimeout", U, 3, "/GigE", "/GigE"},
+    {"HeartbeatInterval", U, 3, "/GigE", "/GigE"},
+    {"PacketSize", U, 3, "/GigE", kGeometry},
+    {"StreamBytesPerSecond", U, 3, "/GigE", "/GigE,/Acquisition/Trigger"},
+    {"DeviceEthAddress", S, 9, "/GigE/Ethernet"},
+    {"HostEthAddress", S, 9, "/GigE/Ethernet"},
+    {"DeviceIPAddress", S, 1, "/GigE/IP"},
+    {"HostIPAddress", S, 9, "/GigE/IP"},
+    {"GvcpRetries", U, 3, "/GigE", "/GigE"},
+    {"MulticastEnable", E, 3, "/GigE/Multicast"},
+    {"MulticastIPAddress", S, 3, "/GigE/Multicast"},
+};
+
+// Cameras whose feature inquiry offers the message channel.
+const tSet kEvents = {
+    {"EventsInquiry", U, 1, "/GigE/MessageChannel"},
+    {"EventsEnable", U, 3, "/GigE/MessageChannel"},
+};
+
 tSet Join(std::initializer_list<tSet> parts)
 {
     tSet all;
@@ -144,17 +166,21 @@ std::vector<Profile> Profiles()
 {
     const tSet frameStart = Trigger("FrameStart", "/Acquisition/Trigger/FrameStart", true);
     return {
-        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart})},
-        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, frameStart})},
-        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart})},
-        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, kSingleTrigger})},
+        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart, kGigE,
+                       kEvents})},
+        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, frameStart, kGigE,
+                        kEvents})},
+        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart, kGigE,
+                         kEvents})},
+        {"single-trigger",
+         Join({kInformation, ImageFormat(U), kAcquisition, kSingleTrigger, kGigE, kEvents})},
         {"trigger-features",
          Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart,
                Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
                Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
-               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false)})},
-        {"legacy",
-         Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister, kFrameCount})},
+               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false), kGigE, kEvents})},
+        {"legacy", Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister,
+                         kFrameCount, kGigE})},
     };
 }
 
