@@ -4,6 +4,7 @@
 #include "attributes/catalogue/GigEGroup.h"
 #include "attributes/catalogue/ImageFormatGroup.h"
 #include "attributes/catalogue/InfoGroup.h"
+#include "attributes/catalogue/StatsFeature.h"
 #include "attributes/catalogue/TriggerFeatures.h"
 #include "attributes/gige/DependencyLinks.h"
 
@@ -30,7 +31,7 @@ constexpr tGroupBuilder kGroups[] = {
     // the features before the trigger features
     TcBuildTriggerFeatures,
     TcBuildGigEGroup,
-    // statistics
+    TcBuildStatsFeature,
     LinkDependencies,
 };
 

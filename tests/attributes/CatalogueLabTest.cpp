@@ -149,6 +149,15 @@ const tSet kEvents = {
     {"EventsEnable", U, 3, "/GigE/MessageChannel"},
 };
 
+// The statistics feature, alike for every camera.
+const tSet kStats = {
+    {"StatPacketsReceived", U, 5, "/Stats"},  {"StatPacketsMissed", U, 5, "/Stats"},
+    {"StatPacketsErroneous", U, 5, "/Stats"}, {"StatFramesDropped", U, 5, "/Stats"},
+    {"StatFramesCompleted", U, 5, "/Stats"},  {"StatFrameRate", F, 5, "/Stats"},
+    {"StatPacketsRequested", U, 5, "/Stats"}, {"StatPacketsResent", U, 5, "/Stats"},
+    {"StatDriverType", E, 5, "/Stats"},       {"StatFilterVersion", S, 9, "/Stats"},
+};
+
 tSet Join(std::initializer_list<tSet> parts)
 {
     tSet all;
@@ -167,20 +176,20 @@ std::vector<Profile> Profiles()
     const tSet frameStart = Trigger("FrameStart", "/Acquisition/Trigger/FrameStart", true);
     return {
         {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart, kGigE,
-                       kEvents})},
+                       kEvents, kStats})},
         {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, frameStart, kGigE,
-                        kEvents})},
+                        kEvents, kStats})},
         {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart, kGigE,
-                         kEvents})},
-        {"single-trigger",
-         Join({kInformation, ImageFormat(U), kAcquisition, kSingleTrigger, kGigE, kEvents})},
+                         kEvents, kStats})},
+        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, kSingleTrigger, kGigE,
+                                 kEvents, kStats})},
         {"trigger-features",
          Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart,
                Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
                Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
-               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false), kGigE, kEvents})},
+               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false), kGigE, kEvents, kStats})},
         {"legacy", Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister,
-                         kFrameCount, kGigE})},
+                         kFrameCount, kGigE, kStats})},
     };
 }
 
