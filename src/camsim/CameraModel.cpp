@@ -116,7 +116,9 @@ void CameraModel::populate()
         return; // the loader answers only its own few registers
 
     r.define(reg::kFeatureInquiry, (1u << 6) | (p.eventsInquiry != 0 ? 1u << 11 : 0), kRead);
-    r.define(reg::kImageModeInquiry, 0x7, kRead); // binning x, y, stream bytes per second
+    // Binning x, y and stream bytes per second; stream hold, bandwidth mode
+    // and stream format where the profile has them.
+    r.define(reg::kImageModeInquiry, 0x7 | (p.streamSettings ? 0x38u : 0u), kRead);
     r.define(reg::kImageModeInvalid, 0, kRead);
     r.define(reg::kSensorInfo, (p.bitDepth << 8) | p.sensorType, kRead);
     r.define(reg::kSensorWidth, p.sensorWidth, kRead);
@@ -129,6 +131,12 @@ void CameraModel::populate()
     r.define(reg::kBinningY, 0);
     r.define(reg::kStreamBytesMax, streamBytesLimit(kDefaultPacket), kRead);
     r.define(reg::kStreamBytesPerSecond, 124'000'000);
+    if (p.streamSettings) {
+        r.define(reg::kBandwidthMode, 0);
+        r.define(reg::kStreamHold, 0);
+        r.define(reg::kStreamHoldCapacity, 32, kRead);
+        r.define(reg::kStreamFormat, 0);
+    }
     r.define(reg::kImageFormatInquiry, 1u << 3, kRead); // mirror
     r.define(reg::kImageFormatInvalid, 0, kRead);
     r.define(reg::kPixelInquiryA, p.pixelInquiryA, kRead);

@@ -33,6 +33,9 @@ struct Profile {
     bool loader = false;
     std::uint32_t infoLayout = 1; // where the part number lives
     bool commandRegister = true;  // without it the mode register starts and stops
+    // Stream format, holding frames back and the bandwidth mode besides
+    // the bandwidth limit.
+    bool streamSettings = false;
 };
 
 // Event ids the camera sends, by bit of the events-enable register.

@@ -143,6 +143,14 @@ const tSet kGigE = {
     {"MulticastIPAddress", S, 3, "/GigE/Multicast"},
 };
 
+// The stream settings a profile may offer besides the bandwidth limit.
+const tSet kStreamSettings = {
+    {"StreamFormat", E, 3, "/GigE"},
+    {"StreamHoldEnable", E, 3, "/GigE/StreamHold"},
+    {"BandwidthCtrlMode", E, 3, "/GigE"},
+    {"StreamHoldCapacity", U, 1, "/GigE/StreamHold"},
+};
+
 // Cameras whose feature inquiry offers the message channel.
 const tSet kEvents = {
     {"EventsInquiry", U, 1, "/GigE/MessageChannel"},
@@ -187,7 +195,8 @@ std::vector<Profile> Profiles()
          Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, frameStart,
                Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
                Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
-               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false), kGigE, kEvents, kStats})},
+               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false), kGigE, kStreamSettings,
+               kEvents, kStats})},
         {"legacy", Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister,
                          kFrameCount, kGigE, kStats})},
     };
