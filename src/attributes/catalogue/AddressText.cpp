@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "attributes/RegInterface.h"
+#include "core/Adapters.h"
 #include "gige/control/Session.h"
 
 namespace {
@@ -111,9 +112,10 @@ cTcGigEAttrHostIP::cTcGigEAttrHostIP(cTcGigESession& owner)
 
 tTcStatus cTcGigEAttrHostIP::Format(std::string& formatted)
 {
-    uint32_t address = 0;
-    if (tTcStatus found = session.HostAddress(address); found.Failed())
+    // Asked afresh until found: the adapter may get its address later.
+    sTcAdapter adapter{};
+    if (tTcStatus found = cTcAdapterList::Lookup(session.AdapterMac(), adapter); found.Failed())
         return found;
-    formatted = TcDottedText(address);
+    formatted = TcDottedText(adapter.address);
     return tTcStatus::Success;
 }
