@@ -1,9 +1,11 @@
 #include "attributes/Catalogue.h"
 
 #include "attributes/catalogue/AcquisitionGroup.h"
+#include "attributes/catalogue/GigEGroup.h"
 #include "attributes/catalogue/ImageFormatGroup.h"
 #include "attributes/catalogue/InfoGroup.h"
 #include "attributes/catalogue/IoFeatures.h"
+#include "attributes/catalogue/StatsFeature.h"
 #include "attributes/catalogue/TriggerFeatures.h"
 #include "attributes/gige/DependencyLinks.h"
 
@@ -31,7 +33,8 @@ constexpr tGroupBuilder kGroups[] = {
     TcBuildIoFeatures,
     // DSP subregion and the other features before the trigger features
     TcBuildTriggerFeatures,
-    // GigE and message channel; statistics
+    TcBuildGigEGroup,
+    TcBuildStatsFeature,
     LinkDependencies,
 };
 

@@ -15,6 +15,17 @@ constexpr std::uint32_t kControlBits = 0x3; // exclusive | control
 constexpr std::uint32_t kTestPacketBit = 0x80000000u;
 constexpr std::uint32_t kMinPacket = 64;
 constexpr std::uint32_t kMaxPacket = 16384;
+constexpr std::uint32_t kDefaultPacket = 1500;
+
+// What the link carries of image data: larger packets spend less on
+// headers, so the bandwidth limit follows the packet size.
+constexpr std::uint32_t streamBytesLimit(std::uint32_t packetSize)
+{
+    constexpr std::uint64_t kLinkBytes = 1'000'000'000;
+    constexpr std::uint64_t kHeaderBytes = 36;
+    return static_cast<std::uint32_t>(kLinkBytes * packetSize / (packetSize + kHeaderBytes));
+}
+
 // IP configuration modes: 1 stored address, 2 DHCP, 4 link-local.
 constexpr std::uint32_t kIpModesSupported = 0x7;
 
@@ -112,7 +123,7 @@ void CameraModel::populate()
     r.define(reg::kMessageTimeout, 300);
     r.define(reg::kMessageRetries, 2);
     r.define(reg::kStreamPort, 0);
-    r.define(reg::kStreamPacketSize, 1500);
+    r.define(reg::kStreamPacketSize, kDefaultPacket);
     r.define(reg::kStreamPacketDelay, 0);
     r.define(reg::kStreamDestination, 0);
 
@@ -133,7 +144,9 @@ void CameraModel::populate()
         return; // the loader answers only its own few registers
 
     r.define(reg::kFeatureInquiry, (1u << 6) | (p.eventsInquiry != 0 ? 1u << 11 : 0), kRead);
-    r.define(reg::kImageModeInquiry, 0x7, kRead); // binning x, y, stream bytes per second
+    // Binning x, y and stream bytes per second; stream hold, bandwidth mode
+    // and stream format where the profile has them.
+    r.define(reg::kImageModeInquiry, 0x7 | (p.streamSettings ? 0x38u : 0u), kRead);
     r.define(reg::kImageModeInvalid, 0, kRead);
     r.define(reg::kSensorInfo, (p.bitDepth << 8) | p.sensorType, kRead);
     r.define(reg::kSensorWidth, p.sensorWidth, kRead);
@@ -144,8 +157,14 @@ void CameraModel::populate()
     r.define(reg::kBinningYInquiry, p.binningInquiry, kRead);
     r.define(reg::kBinningYMax, p.binningMax, kRead);
     r.define(reg::kBinningY, 0);
-    r.define(reg::kStreamBytesMax, 1'000'000'000, kRead);
+    r.define(reg::kStreamBytesMax, streamBytesLimit(kDefaultPacket), kRead);
     r.define(reg::kStreamBytesPerSecond, 124'000'000);
+    if (p.streamSettings) {
+        r.define(reg::kBandwidthMode, 0);
+        r.define(reg::kStreamHold, 0);
+        r.define(reg::kStreamHoldCapacity, 32, kRead);
+        r.define(reg::kStreamFormat, 0);
+    }
     r.define(reg::kImageFormatInquiry, 1u << 3, kRead); // mirror
     r.define(reg::kImageFormatInvalid, 0, kRead);
     r.define(reg::kPixelInquiryA, p.pixelInquiryA, kRead);
@@ -592,6 +611,8 @@ std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value
             value &= ~kTestPacketBit;
         } else if (acquiring_ && size != (regs_.get(address) & 0xFFFF)) {
             return gvcp::kBusy;
+        } else {
+            regs_.set(reg::kStreamBytesMax, streamBytesLimit(size));
         }
         break;
     }

@@ -39,6 +39,7 @@ Profile triggerFeatures()
     p.name = "trigger-features";
     p.model = "TS-1360M-TF GigE";
     p.acqInquiry = (1u << 8) | (1u << 11) | (1u << 12);
+    p.streamSettings = true;
     return p;
 }
 

@@ -155,6 +155,45 @@ tSet Io(unsigned outputs, unsigned strobes)
     return set;
 }
 
+// Every profile offers the bandwidth limit and nothing else of the stream
+// inquiry; the multicast pair comes with a master open.
+const tSet kGigE = {
+    {"HeartbeatTimeout", U, 3, "/GigE", "/GigE"},
+    {"HeartbeatInterval", U, 3, "/GigE", "/GigE"},
+    {"PacketSize", U, 3, "/GigE", kGeometry},
+    {"StreamBytesPerSecond", U, 3, "/GigE", "/GigE,/Acquisition/Trigger"},
+    {"DeviceEthAddress", S, 9, "/GigE/Ethernet"},
+    {"HostEthAddress", S, 9, "/GigE/Ethernet"},
+    {"DeviceIPAddress", S, 1, "/GigE/IP"},
+    {"HostIPAddress", S, 9, "/GigE/IP"},
+    {"GvcpRetries", U, 3, "/GigE", "/GigE"},
+    {"MulticastEnable", E, 3, "/GigE/Multicast"},
+    {"MulticastIPAddress", S, 3, "/GigE/Multicast"},
+};
+
+// The stream settings a profile may offer besides the bandwidth limit.
+const tSet kStreamSettings = {
+    {"StreamFormat", E, 3, "/GigE"},
+    {"StreamHoldEnable", E, 3, "/GigE/StreamHold"},
+    {"BandwidthCtrlMode", E, 3, "/GigE"},
+    {"StreamHoldCapacity", U, 1, "/GigE/StreamHold"},
+};
+
+// Cameras whose feature inquiry offers the message channel.
+const tSet kEvents = {
+    {"EventsInquiry", U, 1, "/GigE/MessageChannel"},
+    {"EventsEnable", U, 3, "/GigE/MessageChannel"},
+};
+
+// The statistics feature, alike for every camera.
+const tSet kStats = {
+    {"StatPacketsReceived", U, 5, "/Stats"},  {"StatPacketsMissed", U, 5, "/Stats"},
+    {"StatPacketsErroneous", U, 5, "/Stats"}, {"StatFramesDropped", U, 5, "/Stats"},
+    {"StatFramesCompleted", U, 5, "/Stats"},  {"StatFrameRate", F, 5, "/Stats"},
+    {"StatPacketsRequested", U, 5, "/Stats"}, {"StatPacketsResent", U, 5, "/Stats"},
+    {"StatDriverType", E, 5, "/Stats"},       {"StatFilterVersion", S, 9, "/Stats"},
+};
+
 tSet Join(std::initializer_list<tSet> parts)
 {
     tSet all;
@@ -173,18 +212,22 @@ std::vector<Profile> Profiles()
     const tSet frameStart = Trigger("FrameStart", "/Acquisition/Trigger/FrameStart", true);
     const tSet io = Io(2, 1);
     return {
-        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart})},
-        {"bayer",
-         Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, Io(4, 4), frameStart})},
-        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart})},
-        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, io, kSingleTrigger})},
+        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart,
+                       kGigE, kEvents, kStats})},
+        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, Io(4, 4),
+                        frameStart, kGigE, kEvents, kStats})},
+        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart,
+                         kGigE, kEvents, kStats})},
+        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, io, kSingleTrigger,
+                                 kGigE, kEvents, kStats})},
         {"trigger-features",
          Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart,
                Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
                Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
-               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false)})},
-        {"legacy",
-         Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister, kFrameCount, io})},
+               Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false), kGigE, kStreamSettings,
+               kEvents, kStats})},
+        {"legacy", Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister,
+                         kFrameCount, io, kGigE, kStats})},
     };
 }
 

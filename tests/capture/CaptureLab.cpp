@@ -120,10 +120,7 @@ void CaptureLab::Stats(sTcStreamStats& stats)
 
 void CaptureLab::SetMulticast(bool on)
 {
-    ASSERT_TRUE(OnSession(camera, [&](cTcGigESession& session) {
-        session.SetMulticast(on);
-        return true;
-    }));
+    ASSERT_EQ(TcAttrEnumSet(camera, "MulticastEnable", on ? "On" : "Off"), TcErrNone);
 }
 
 } // namespace capturelab

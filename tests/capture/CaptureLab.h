@@ -60,7 +60,7 @@ protected:
     std::string Fault(const std::string& command) { return lab.control("cam1", command); }
     // The stream counters, reached through the library's internals.
     void Stats(sTcStreamStats& stats);
-    // Multicast for a master, until attributes offer it.
+    // Multicast for a master, through its attribute.
     void SetMulticast(bool on);
 
     // Frames owned by the fixture, so that none is freed before the close

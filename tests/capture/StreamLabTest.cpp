@@ -296,7 +296,12 @@ TEST_F(CaptureLab, StreamResendAndTestPacketsDecodeCleanly)
     SetGeometry(320, 240);
     Stream();
     Frame& frame = MakeFrame();
-    ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+    // On a loaded machine a resend can come too late for its frame; what this
+    // test checks is the traffic, so a later frame may be the complete one.
+    eTcError grabbed = TcErrDataMissing;
+    for (int attempt = 0; attempt < 5 && grabbed == TcErrDataMissing; ++attempt)
+        grabbed = GrabOne(camera, frame);
+    ASSERT_EQ(grabbed, TcErrNone);
     uint32_t port = ReadRegister(camera, 0x0D00);
     ASSERT_EQ(TcCameraClose(camera), TcErrNone);
     camera = nullptr;

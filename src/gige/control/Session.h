@@ -99,6 +99,8 @@ public:
     uint64_t TickFrequency() const { return tickFrequency; }
     uint32_t Capability() const { return capability; }
     uint32_t PacketSize() const { return packetSize; }
+    // The stream packet size the next stream start asks for.
+    void SetPacketSize(uint32_t size) { packetSize = size; }
 
     uint32_t SensorWidth() const { return sensorWidth; }
     uint32_t SensorHeight() const { return sensorHeight; }

@@ -1,0 +1,101 @@
+#include "attributes/catalogue/StatsFeature.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "attributes/catalogue/Building.h"
+#include "attributes/catalogue/StatsAttributes.h"
+#include "gige/control/Session.h"
+
+namespace {
+
+constexpr const char* kPath = "/Stats";
+
+} // namespace
+
+cTcGigEFeatureStats::cTcGigEFeatureStats(pTcRegInterface& registers, cTcGigESession& owner)
+    : pTcGigEFeature(registers), session(owner)
+{
+}
+
+const sTcStreamStats& cTcGigEFeatureStats::Snapshot()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (everCopied && now - copied < kRefreshAfter)
+        return copy;
+    sTcStreamStats fresh;
+    if (session.GetStreamStats(fresh))
+        copy = fresh;
+    copied = now;
+    everCopied = true;
+    return copy;
+}
+
+bool cTcGigEFeatureStats::Streaming() const
+{
+    return session.Streaming();
+}
+
+template <class Kind, class... Arguments>
+tTcStatus cTcGigEFeatureStats::Publish(cTcAttributeMap& camera, const char* name,
+                                       Arguments&&... arguments)
+{
+    pTcAttribute* added = nullptr;
+    if (tTcStatus built =
+            TcBuildHeld<Kind>(camera, name, added, std::forward<Arguments>(arguments)...);
+        built.Failed())
+        return built;
+    return AddAttribute(name, *added);
+}
+
+tTcStatus cTcGigEFeatureStats::Build(cTcAttributeMap& camera)
+{
+    struct sCount {
+        const char* name;
+        cTcGigEAttrStatCount::tCount count;
+    };
+    const sCount firstCounts[] = {
+        {"StatPacketsReceived", &sTcStreamStats::packetsReceived},
+        {"StatPacketsMissed", &sTcStreamStats::packetsMissed},
+        {"StatPacketsErroneous", &sTcStreamStats::packetsErroneous},
+        {"StatFramesDropped", &sTcStreamStats::framesDropped},
+        {"StatFramesCompleted", &sTcStreamStats::framesCompleted},
+    };
+    const sCount laterCounts[] = {
+        {"StatPacketsRequested", &sTcStreamStats::packetsRequested},
+        {"StatPacketsResent", &sTcStreamStats::packetsResent},
+    };
+    for (const sCount& c : firstCounts)
+        if (tTcStatus built = Publish<cTcGigEAttrStatCount>(camera, c.name, *this, c.count);
+            built.Failed())
+            return built;
+    if (tTcStatus built = Publish<cTcGigEAttrFrameRate>(camera, "StatFrameRate", *this);
+        built.Failed())
+        return built;
+    for (const sCount& c : laterCounts)
+        if (tTcStatus built = Publish<cTcGigEAttrStatCount>(camera, c.name, *this, c.count);
+            built.Failed())
+            return built;
+    if (tTcStatus built = Publish<cTcGigEAttrFilterDriver>(camera, "StatDriverType", *this);
+        built.Failed())
+        return built;
+    return Publish<cTcGigEAttrFilterVersion>(camera, "StatFilterVersion");
+}
+
+tTcStatus TcBuildStatsFeature(const sTcCatalogueTarget& target)
+{
+    cTcGigESession* session = target.registers.Session();
+    if (session == nullptr)
+        return tTcStatus::Success;
+    std::unique_ptr<cTcGigEFeatureStats> feature(
+        new (std::nothrow) cTcGigEFeatureStats(target.registers, *session));
+    if (!feature)
+        return tTcStatus::NoMemory;
+    if (feature->Status().Failed())
+        return feature->Status();
+    cTcGigEFeatureStats& held = *feature;
+    if (tTcStatus added = target.features.Add(kPath, std::move(feature)); added.Failed())
+        return added;
+    return held.Build(target.attributes);
+}
