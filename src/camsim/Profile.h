@@ -33,15 +33,12 @@ struct Profile {
     bool loader = false;
     std::uint32_t infoLayout = 1; // where the part number lives
     bool commandRegister = true;  // without it the mode register starts and stops
-<<<<<<< HEAD
     // sync inputs in bits 0 to 3, outputs in 4 to 7, strobes in 8 to 11
     std::uint32_t ioInquiry = 0x133; // inputs 1, 2; outputs 1, 2; strobe 1
     std::uint32_t syncInLevels = 0x2;
-=======
     // Stream format, holding frames back and the bandwidth mode besides
     // the bandwidth limit.
     bool streamSettings = false;
->>>>>>> gige-attrs
 };
 
 // Event ids the camera sends, by bit of the events-enable register.
