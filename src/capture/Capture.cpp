@@ -150,7 +150,7 @@ bool cTcCapture::Drained()
 {
     if (!looper)
         return true;
-    return looper->Pending() == 0 && !(mode != 0 && accepting == 0);
+    return looper->Idle() && !(mode != 0 && accepting == 0);
 }
 
 void cTcCapture::WaitDrained()

@@ -30,6 +30,12 @@ uint32_t cTcFrameLooper::Pending()
     return pending;
 }
 
+bool cTcFrameLooper::Idle()
+{
+    cTcLockGuard guard(lock);
+    return pending == 0 && !handingBack;
+}
+
 tTcStatus cTcFrameLooper::OnStart()
 {
     // Callbacks run here: they should not wait behind the application.
@@ -41,6 +47,10 @@ tTcStatus cTcFrameLooper::OnWake(tTcStatus code)
 {
     if (code.Failed())
         return code;
+    {
+        cTcLockGuard guard(lock);
+        handingBack = true;
+    }
     if (!TakeBack()) {
         // Nothing can come back from a failed receiver: the frames still
         // queued are handed back here, and the looper goes on for the next
@@ -51,6 +61,10 @@ tTcStatus cTcFrameLooper::OnWake(tTcStatus code)
         // handed back.
         cTcLockGuard guard(lock);
         pending -= handedBack < pending ? handedBack : pending;
+    }
+    {
+        cTcLockGuard guard(lock);
+        handingBack = false;
     }
     if (Pending() == 0)
         observer.OnDrained();
@@ -70,11 +84,13 @@ bool cTcFrameLooper::TakeBack()
                 continue;
             return false;
         }
+        // Counted down before the hand-back: a thread its wait releases may
+        // end the capture at once. Idle() still covers the callback.
+        {
+            cTcLockGuard guard(lock);
+            --pending;
+        }
         observer.OnFrameDone(frame, slot);
-        // Counted down after the callback, so a drain means every callback
-        // has returned.
-        cTcLockGuard guard(lock);
-        --pending;
     }
     return true;
 }

@@ -33,8 +33,10 @@ public:
     // Hands the frame to the session; on success counts it pending and
     // wakes the thread. The session's result.
     tTcStatus Queue(sTcFrame* frame, uint32_t slot);
-    // Frames handed to the session whose callback has not yet returned.
+    // Frames handed to the session and not yet taken back.
     uint32_t Pending();
+    // Nothing pending and no hand-back under way: every callback has returned.
+    bool Idle();
 
 protected:
     tTcStatus OnStart() override;
@@ -48,4 +50,5 @@ private:
     pTcCaptureSession& session;
     pTcFrameLooperObserver& observer;
     uint32_t pending TC_GUARDED_BY(lock) = 0;
+    bool handingBack TC_GUARDED_BY(lock) = false; // a wake-up's frames and callbacks
 };
