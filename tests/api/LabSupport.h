@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -25,6 +26,21 @@ inline uint32_t IdOf(const tessra::test::SimCamera& camera)
     unsigned b[6] = {};
     std::sscanf(camera.mac.c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
     return b[3] << 16 | b[4] << 8 | b[5];
+}
+
+// An attribute's value, with a test failure naming it when the get fails.
+inline uint32_t AttrNumber(hTcCamera camera, const char* name)
+{
+    uint32_t value = 0xDEADBEEF;
+    EXPECT_EQ(TcAttrUint32Get(camera, name, &value), TcErrNone) << name;
+    return value;
+}
+
+inline std::string AttrText(hTcCamera camera, const char* name)
+{
+    char text[64] = {};
+    EXPECT_EQ(TcAttrStringGet(camera, name, text, sizeof text, nullptr), TcErrNone) << name;
+    return text;
 }
 
 // Network order, as the exports take it.

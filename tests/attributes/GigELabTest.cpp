@@ -32,19 +32,8 @@ protected:
         TcUnInitialize();
     }
 
-    uint32_t Number(const char* name)
-    {
-        uint32_t value = 0xDEADBEEF;
-        EXPECT_EQ(TcAttrUint32Get(camera, name, &value), TcErrNone) << name;
-        return value;
-    }
-
-    std::string Text(const char* name)
-    {
-        char text[64] = {};
-        EXPECT_EQ(TcAttrStringGet(camera, name, text, sizeof text, nullptr), TcErrNone) << name;
-        return text;
-    }
+    uint32_t Number(const char* name) { return labsupport::AttrNumber(camera, name); }
+    std::string Text(const char* name) { return labsupport::AttrText(camera, name); }
 
     uint32_t Maximum(const char* name)
     {
