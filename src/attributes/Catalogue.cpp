@@ -1,6 +1,8 @@
 #include "attributes/Catalogue.h"
 
 #include "attributes/catalogue/AcquisitionGroup.h"
+#include "attributes/catalogue/ControlFeatures.h"
+#include "attributes/catalogue/DeviceFeatures.h"
 #include "attributes/catalogue/GigEGroup.h"
 #include "attributes/catalogue/ImageFormatGroup.h"
 #include "attributes/catalogue/InfoGroup.h"
@@ -18,8 +20,7 @@ using tGroupBuilder = tTcStatus (*)(const sTcCatalogueTarget&);
 // format and mode; the features (exposure, gain, white balance, offset, sync
 // out, sync in, strobe, DSP subregion, DSP continuous, configuration files,
 // iris, defect mask, engineering, then the trigger features); GigE and
-// message channel; the statistics feature; dependency links. Each group
-// joins this table in its place as it is written.
+// message channel; the statistics feature; dependency links.
 tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
 {
     return TcLinkGigEDependencies(target.attributes, target.features);
@@ -29,9 +30,9 @@ constexpr tGroupBuilder kGroups[] = {
     TcBuildInfoGroup,
     TcBuildAcquisitionGroup,
     TcBuildImageFormatGroup,
-    // exposure, gain, white balance, offset
+    TcBuildControlFeatures,
     TcBuildIoFeatures,
-    // DSP subregion and the other features before the trigger features
+    TcBuildDeviceFeatures,
     TcBuildTriggerFeatures,
     TcBuildGigEGroup,
     TcBuildStatsFeature,

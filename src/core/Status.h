@@ -68,6 +68,7 @@ public:
     static const tTcStatus Malformed;     // malformed packet; also end of an iteration
     static const tTcStatus NotOpen;       // the session or object is not open
     static const tTcStatus NothingAsked;  // a request that names nothing to do
+    static const tTcStatus TooManyEntries; // the camera states more entries than there can be
 
 private:
     explicit constexpr tTcStatus(uint32_t value) : code(value) {}
@@ -111,6 +112,8 @@ inline constexpr tTcStatus tTcStatus::Network{1009};
 inline constexpr tTcStatus tTcStatus::Malformed{1010};
 inline constexpr tTcStatus tTcStatus::NotOpen{1011};
 inline constexpr tTcStatus tTcStatus::NothingAsked{1012};
+// Shares its code with NotOpen: both reach applications as an internal fault.
+inline constexpr tTcStatus tTcStatus::TooManyEntries{1011};
 
 // The first code that never leaves the library.
 inline constexpr uint32_t TcFirstInternalCode = 1000;

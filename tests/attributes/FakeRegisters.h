@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "attributes/RegInterface.h"
 
@@ -19,6 +20,7 @@ public:
     tTcStatus failure = tTcStatus::Unplugged;
     int reads = 0;
     int writes = 0;
+    std::vector<uint32_t> invalidations; // event kinds, in order
 
     bool CanRead(uint32_t address) override { return failing.count(address) == 0; }
     tTcStatus WriteUint32(uint32_t address, uint32_t value) override
@@ -70,7 +72,7 @@ public:
         return tTcStatus::Success;
     }
     cTcGigESession* Session() override { return nullptr; }
-    void Invalidate(uint32_t) override {}
+    void Invalidate(uint32_t kind) override { invalidations.push_back(kind); }
     uint32_t CaptureMode() override { return 0; }
 
     void PutText(uint32_t address, const char* text, uint32_t capacity)

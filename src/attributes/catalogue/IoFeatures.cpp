@@ -1,8 +1,5 @@
 #include "attributes/catalogue/IoFeatures.h"
 
-#include <new>
-#include <utility>
-
 #include "attributes/catalogue/Building.h"
 #include "attributes/catalogue/IoAttributes.h"
 
@@ -43,52 +40,7 @@ bool AnyOffered(uint32_t offered, unsigned firstBit)
     return ((offered >> firstBit) & ((1u << TcIoChannels) - 1)) != 0;
 }
 
-template <class Feature>
-tTcStatus BuildFeature(const sTcCatalogueTarget& target, const char* path)
-{
-    std::unique_ptr<Feature> feature(new (std::nothrow) Feature(target.registers));
-    if (!feature)
-        return tTcStatus::NoMemory;
-    if (feature->Status().Failed())
-        return feature->Status();
-    Feature& held = *feature;
-    if (tTcStatus added = target.features.Add(path, std::move(feature)); added.Failed())
-        return added;
-    return held.Build(target.attributes);
-}
-
 } // namespace
-
-template <class Kind, class... Arguments>
-tTcStatus pTcGigEIoFeature::Make(std::vector<Built>& built, const char* name,
-                                 Arguments&&... arguments)
-{
-    std::unique_ptr<pTcAttribute> attribute(new (std::nothrow)
-                                                Kind(std::forward<Arguments>(arguments)...));
-    if (!attribute)
-        return tTcStatus::NoMemory;
-    if (attribute->Status().Failed())
-        return attribute->Status();
-    try {
-        built.push_back({name, std::move(attribute)});
-    } catch (const std::bad_alloc&) {
-        return tTcStatus::NoMemory;
-    }
-    return tTcStatus::Success;
-}
-
-tTcStatus pTcGigEIoFeature::Publish(cTcAttributeMap& camera, std::vector<Built>& built)
-{
-    for (Built& one : built) {
-        pTcAttribute& attribute = *one.attribute;
-        if (tTcStatus adopted = TcAdoptBuilt(camera, one.name, std::move(one.attribute));
-            adopted.Failed())
-            return adopted;
-        if (tTcStatus indexed = AddAttribute(one.name, attribute); indexed.Failed())
-            return indexed;
-    }
-    return tTcStatus::Success;
-}
 
 bool pTcGigEIoFeature::ReadOffered(uint32_t& offered)
 {
@@ -168,10 +120,10 @@ tTcStatus cTcGigEFeatureStrobe::Build(cTcAttributeMap& camera)
 
 tTcStatus TcBuildIoFeatures(const sTcCatalogueTarget& target)
 {
-    tTcStatus built = BuildFeature<cTcGigEFeatureSyncOut>(target, "/IO/SyncOut");
+    tTcStatus built = TcBuildFeature<cTcGigEFeatureSyncOut>(target, "/IO/SyncOut");
     if (built.Ok())
-        built = BuildFeature<cTcGigEFeatureSyncIn>(target, "/IO/SyncIn");
+        built = TcBuildFeature<cTcGigEFeatureSyncIn>(target, "/IO/SyncIn");
     if (built.Ok())
-        built = BuildFeature<cTcGigEFeatureStrobe>(target, "/IO/Strobe");
+        built = TcBuildFeature<cTcGigEFeatureStrobe>(target, "/IO/Strobe");
     return built;
 }
