@@ -155,6 +155,83 @@ tSet Io(unsigned outputs, unsigned strobes)
     return set;
 }
 
+// Exposure and gain with their automatic settings, and the offset.
+constexpr const char* kExposure = "/Controls/Exposure";
+constexpr const char* kExposureAuto = "/Controls/Exposure/Auto";
+constexpr const char* kGain = "/Controls/Gain";
+constexpr const char* kGainAuto = "/Controls/Gain/Auto";
+constexpr const char* kBalance = "/Controls/Whitebalance";
+constexpr const char* kBalanceAuto = "/Controls/Whitebalance/Auto";
+
+const tSet kExposureControls = {
+    {"ExposureValue", U, 3, kExposure, "/Controls/Exposure,/Acquisition/Trigger"},
+    {"ExposureMode", E, 3, kExposure, kExposure},
+};
+const tSet kExposureAutomatic = {
+    {"ExposureAutoMin", U, 3, kExposureAuto, kExposure},
+    {"ExposureAutoMax", U, 3, kExposureAuto, kExposure},
+    {"ExposureAutoAlg", E, 3, kExposureAuto},
+    {"ExposureAutoTarget", U, 3, kExposureAuto},
+    {"ExposureAutoRate", U, 3, kExposureAuto},
+    {"ExposureAutoOutliers", U, 3, kExposureAuto},
+    {"ExposureAutoAdjustTol", U, 3, kExposureAuto},
+    {"ExposureAutoAdjustDelay", U, 3, kExposureAuto},
+};
+const tSet kGainControls = {
+    {"GainValue", U, 3, kGain, kGain},
+    {"GainMode", E, 3, kGain, kGain},
+};
+const tSet kGainAutomatic = {
+    {"GainAutoMin", U, 3, kGainAuto, kGain},      {"GainAutoMax", U, 3, kGainAuto, kGain},
+    {"GainAutoTarget", U, 3, kGainAuto, kGain},   {"GainAutoRate", U, 3, kGainAuto, kGain},
+    {"GainAutoOutliers", U, 3, kGainAuto, kGain}, {"GainAutoAdjustTol", U, 3, kGainAuto, kGain},
+    {"GainAutoAdjustDelay", U, 3, kGainAuto, kGain},
+};
+const tSet kWhiteBalance = {
+    {"WhitebalValueRed", U, 3, kBalance},
+    {"WhitebalValueBlue", U, 3, kBalance},
+    {"WhitebalMode", E, 3, kBalance, kBalance},
+    {"WhitebalAutoAlg", E, 3, kBalanceAuto},
+    {"WhitebalAutoRate", U, 3, kBalanceAuto},
+    {"WhitebalAutoAdjustTol", U, 3, kBalanceAuto},
+    {"WhitebalAutoAdjustDelay", U, 3, kBalanceAuto},
+};
+const tSet kOffsetControls = {
+    {"OffsetValue", U, 3, "/Controls/Offset"},
+    {"OffsetMode", E, 3, "/Controls/Offset", kExposure},
+};
+const tSet kDspSubregion = {
+    {"DSPSubregionLeft", U, 3, "/Controls/DSP"},
+    {"DSPSubregionTop", U, 3, "/Controls/DSP"},
+    {"DSPSubregionRight", U, 3, "/Controls/DSP"},
+    {"DSPSubregionBottom", U, 3, "/Controls/DSP"},
+};
+const tSet kDspContinuous = {
+    {"DSPContinuousMode", E, 3, "/Controls/DSP"},
+    {"DSPContinuousLatency", U, 5, "/Controls/DSP"},
+};
+const tSet kConfigFiles = {
+    {"ConfigFilePowerUp", E, 3, "/ConfigFile"},
+    {"ConfigFileIndex", E, 3, "/ConfigFile"},
+    {"ConfigFileSave", C, 2, "/ConfigFile"},
+    {"ConfigFileLoad", C, 2, "/ConfigFile", "/"},
+};
+const tSet kIris = {
+    {"IrisMode", E, 3, "/Controls/Iris"},          {"IrisAutoTarget", U, 3, "/Controls/Iris"},
+    {"IrisVideoLevelMin", U, 3, "/Controls/Iris"}, {"IrisVideoLevelMax", U, 3, "/Controls/Iris"},
+    {"IrisVideoLevel", U, 5, "/Controls/Iris"},
+};
+const tSet kDefectMasks = {
+    {"DefectMaskColumnEnable", E, 3, "/Controls/DefectMask"},
+    {"DefectMaskPixelEnable", E, 3, "/Controls/DefectMask"},
+};
+const tSet kEngineering = {
+    {"EngineeringTest1", U, 3, "/Engineering"}, {"EngineeringTest2", U, 3, "/Engineering"},
+    {"EngineeringTest3", U, 3, "/Engineering"}, {"EngineeringTest4", U, 3, "/Engineering"},
+    {"SHP", U, 3, "/Engineering"},              {"SHD", U, 3, "/Engineering"},
+    {"DOUTPHASEP", U, 3, "/Engineering"},
+};
+
 // Every profile offers the bandwidth limit and nothing else of the stream
 // inquiry; the multicast pair comes with a master open.
 const tSet kGigE = {
@@ -211,23 +288,30 @@ std::vector<Profile> Profiles()
 {
     const tSet frameStart = Trigger("FrameStart", "/Acquisition/Trigger/FrameStart", true);
     const tSet io = Io(2, 1);
+    // What a monochrome camera offers besides its I/O and triggers.
+    const tSet controls =
+        Join({kExposureControls, kExposureAutomatic, kGainControls, kGainAutomatic,
+              kOffsetControls, kDspSubregion, kConfigFiles, kEngineering});
     return {
-        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart,
-                       kGigE, kEvents, kStats})},
-        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, Io(4, 4),
-                        frameStart, kGigE, kEvents, kStats})},
-        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart,
-                         kGigE, kEvents, kStats})},
-        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, io, kSingleTrigger,
-                                 kGigE, kEvents, kStats})},
+        {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, controls, io,
+                       frameStart, kGigE, kEvents, kStats})},
+        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, controls,
+                        kWhiteBalance, kIris, kDspContinuous, kDefectMasks, Io(4, 4), frameStart,
+                        kGigE, kEvents, kStats})},
+        {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, controls, io,
+                         frameStart, kGigE, kEvents, kStats})},
+        {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, controls, io,
+                                 kSingleTrigger, kGigE, kEvents, kStats})},
         {"trigger-features",
-         Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, io, frameStart,
+         Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, controls, io, frameStart,
                Trigger("AcqStart", "/Acquisition/Trigger/AcqStart", false),
                Trigger("AcqEnd", "/Acquisition/Trigger/AcqEnd", false),
                Trigger("AcqRec", "/Acquisition/Trigger/AcqRec", false), kGigE, kStreamSettings,
                kEvents, kStats})},
+        // Manual exposure only, and a one-shot gain without settings of its own.
         {"legacy", Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister,
-                         kFrameCount, io, kGigE, kStats})},
+                         kFrameCount, kExposureControls, kGainControls, kOffsetControls, io,
+                         kGigE, kStats})},
     };
 }
 
@@ -334,11 +418,15 @@ TEST_P(CatalogueProfileLab, BuildsExactlyTheAttributesItsRegistersOffer)
 }
 
 // Every readable attribute reads; every writable value takes back what it
-// read and reads it again; every command runs.
+// read and reads it again; every command runs (a configuration slot is
+// selected first: the factory one cannot be saved).
 TEST_P(CatalogueProfileLab, EveryAttributeRoundTripsThroughTheExports)
 {
     Start({GetParam().name});
     hTcCamera camera = opened[0];
+    if (TcAttrIsAvailable(camera, "ConfigFileIndex") == TcErrNone) {
+        ASSERT_EQ(TcAttrEnumSet(camera, "ConfigFileIndex", "1"), TcErrNone);
+    }
     const char* const* names = nullptr;
     uint32_t count = 0;
     ASSERT_EQ(TcAttrList(camera, &names, &count), TcErrNone);
