@@ -143,7 +143,8 @@ void CameraModel::populate()
     if (p.loader)
         return; // the loader answers only its own few registers
 
-    r.define(reg::kFeatureInquiry, (1u << 6) | (p.eventsInquiry != 0 ? 1u << 11 : 0), kRead);
+    r.define(reg::kFeatureInquiry,
+             (p.configFiles != 0 ? 1u << 6 : 0) | (p.eventsInquiry != 0 ? 1u << 11 : 0), kRead);
     // Binning x, y and stream bytes per second; stream hold, bandwidth mode
     // and stream format where the profile has them.
     r.define(reg::kImageModeInquiry, 0x7 | (p.streamSettings ? 0x38u : 0u), kRead);
@@ -214,43 +215,8 @@ void CameraModel::populate()
         }
     }
 
-    // exposure, gain, offset; white balance on colour sensors
-    r.define(reg::kControlsInquiry, 0x0B | (p.sensorType == 1 ? 0x04u : 0u), kRead);
-    r.define(reg::kControlsInvalid, 0, kRead);
-    const std::pair<std::uint32_t, std::uint32_t> controls[] = {
-        {0x14100, 0x6}, {0x14104, 1},   {0x14108, 10}, {0x1410C, 1'000'000}, {0x14110, 10'000},
-        {0x14114, 0x3}, {0x14118, 0},   {0x1411C, 10}, {0x14120, 100'000},   {0x14124, 50},
-        {0x14128, 50},  {0x1412C, 0},   {0x14130, 5},  {0x14134, 0},         {0x14140, 0x6},
-        {0x14144, 1},   {0x14148, 0},   {0x1414C, 24}, {0x14150, 0},         {0x14154, 0},
-        {0x14158, 24},  {0x1415C, 50},  {0x14160, 50}, {0x14164, 0},         {0x14168, 5},
-        {0x1416C, 0},   {0x141C0, 0x3}, {0x141C4, 1},  {0x141C8, 0},         {0x141CC, 255},
-        {0x141D0, 8},
-    };
-    for (const auto& [a, v] : controls)
-        r.define(a, v,
-                 (a == 0x14100 || a == 0x14108 || a == 0x1410C || a == 0x14114 || a == 0x14140 ||
-                  a == 0x14148 || a == 0x1414C || a == 0x141C0 || a == 0x141C8 || a == 0x141CC)
-                     ? kRead
-                     : kReadWrite);
-    if (p.sensorType == 1) {
-        const std::pair<std::uint32_t, std::uint32_t> balance[] = {
-            {0x14184, 1},  {0x14190, 100}, {0x14194, 100}, {0x1419C, 0},
-            {0x141A0, 50}, {0x141A8, 5},   {0x141AC, 0},
-        };
-        r.define(0x14180, 0x6, kRead);
-        r.define(0x14188, 80, kRead);
-        r.define(0x1418C, 300, kRead);
-        r.define(0x14198, 0x3, kRead);
-        for (const auto& [a, v] : balance)
-            r.define(a, v);
-    }
-
+    ImageControls::populate(r, p);
     populateIo(r, p);
-
-    r.define(reg::kConfigInquiry, 1, kRead);
-    r.define(reg::kConfigCount, 3, kRead);
-    r.define(reg::kConfigIndex, 0);
-    r.define(reg::kConfigPowerUp, 0);
 
     if (p.eventsInquiry != 0) {
         r.define(reg::kEventsInquiry, p.eventsInquiry, kRead);
@@ -258,6 +224,7 @@ void CameraModel::populate()
     }
     updateLimits();
     updateFrameBytes();
+    configFiles_.populate(r, p.configFiles); // last: it keeps the factory settings
 }
 
 // --- dispatch -------------------------------------------------------------
@@ -313,6 +280,7 @@ void CameraModel::handle(const std::uint8_t* data, std::size_t size, const Peer&
 void CameraModel::tick(std::uint64_t nowMs)
 {
     nowMs_ = nowMs;
+    controls_.tick(regs_, nowMs);
     if (!hasController() || foreignControl_)
         return;
     const std::uint64_t timeout = regs_.get(reg::kHeartbeatTimeout);
@@ -637,15 +605,24 @@ std::uint16_t CameraModel::applyWrite(std::uint32_t address, std::uint32_t value
         if ((value & 1) != 0 && hooks_ != nullptr)
             hooks_->onTrigger();
         break;
-    case reg::kConfigIndex:
-        value &= 0xFFFF; // load (1) and save (2) complete at once
-        if (value >= regs_.get(reg::kConfigCount))
-            return gvcp::kInvalidParameter;
-        break;
+    case reg::kConfigIndex: {
+        bool loaded = false;
+        const std::uint16_t status = configFiles_.writeIndex(regs_, value, acquiring_, loaded);
+        if (loaded) {
+            updateLimits();
+            updateFrameBytes();
+        }
+        return status;
+    }
+    case reg::kConfigPowerUp:
+        return configFiles_.writePowerUp(regs_, value);
     case reg::kEventsEnable:
         value &= regs_.get(reg::kEventsInquiry);
         break;
     default:
+        if (const auto status = ImageControls::check(regs_, address, value);
+            status && *status != gvcp::kSuccess)
+            return *status;
         break;
     }
     regs_.set(address, value);

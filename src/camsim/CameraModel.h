@@ -4,7 +4,9 @@
 // Not thread-safe: the owner serialises calls.
 #pragma once
 
+#include "ConfigFiles.h"
 #include "GvcpCodec.h"
+#include "ImageControls.h"
 #include "Profile.h"
 #include "RegisterSpace.h"
 
@@ -147,6 +149,8 @@ private:
     Profile profile_;
     Identity identity_;
     RegisterSpace regs_;
+    ImageControls controls_;
+    ConfigFiles configFiles_;
     ModelHooks* hooks_ = nullptr;
     Peer controller_;
     bool foreignControl_ = false;

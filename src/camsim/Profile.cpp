@@ -30,6 +30,9 @@ Profile bayer()
     p.binningInquiry = 0x0B; // 1x, 2x, 4x
     p.ioInquiry = 0xFFF;     // four of each
     p.syncInLevels = 0x5;
+    p.controlsInquiry = 0xFF; // every control
+    p.exposureModes = 0x1E;   // and External
+    p.configFiles = 9;
     return p;
 }
 
@@ -65,7 +68,8 @@ Profile events()
 
 // An older colour camera: the part number in the older layout, no command
 // register (the mode register starts and stops), a 10-bit sensor that
-// offers its Bayer pattern in two orders, and no trigger at all.
+// offers its Bayer pattern in two orders, no trigger at all, fewer
+// automatic modes, no DSP, engineering or configuration files.
 Profile legacy()
 {
     Profile p;
@@ -81,6 +85,12 @@ Profile legacy()
     p.pixelFormat = 0x01080008;
     p.infoLayout = 0;
     p.commandRegister = false;
+    p.controlsInquiry = 0x0F; // exposure, gain, white balance, offset
+    p.exposureModes = 0x02;   // Manual
+    p.gainModes = 0x0A;       // Manual, AutoOnce
+    p.balanceModes = 0x06;    // Manual, Auto
+    p.dspSubregion = false;
+    p.configFiles = 0;
     return p;
 }
 

@@ -39,6 +39,14 @@ struct Profile {
     // Stream format, holding frames back and the bandwidth mode besides
     // the bandwidth limit.
     bool streamSettings = false;
+    // Image controls offered (0x14000): exposure, gain, offset, engineering.
+    std::uint32_t controlsInquiry = 0x8B;
+    // Mode inquiries, one bit per mode number: Manual, Auto, AutoOnce.
+    std::uint32_t exposureModes = 0x0E;
+    std::uint32_t gainModes = 0x0E;
+    std::uint32_t balanceModes = 0x0F; // and Calibrated
+    bool dspSubregion = true;
+    std::uint32_t configFiles = 3; // Factory and two user slots; 0: none
 };
 
 // Event ids the camera sends, by bit of the events-enable register.

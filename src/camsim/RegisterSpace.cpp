@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace camsim {
@@ -34,6 +35,16 @@ bool RegisterSpace::readable(std::uint32_t address) const
 {
     auto it = cells_.find(address);
     return it != cells_.end() && (it->second.access & kRead) != 0;
+}
+
+std::vector<std::uint32_t> RegisterSpace::addresses() const
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(cells_.size());
+    for (const auto& cell : cells_)
+        out.push_back(cell.first);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::uint32_t RegisterSpace::get(std::uint32_t address) const

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace camsim {
 
@@ -21,6 +22,8 @@ public:
     bool exists(std::uint32_t address) const;
     bool writable(std::uint32_t address) const;
     bool readable(std::uint32_t address) const;
+    // Every defined address, in ascending order.
+    std::vector<std::uint32_t> addresses() const;
 
     // Direct access for the device itself, without access checks; get() of an
     // undefined register answers 0 and set() of one defines it read/write.

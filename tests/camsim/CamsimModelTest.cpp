@@ -493,5 +493,206 @@ TEST_F(LoaderTest, AnswersOnlyItsOperations)
     EXPECT_EQ(word(identity.bytes, 24 + 7 * 4), 7u);
 }
 
+// --- image controls and configuration files ---------------------------------
+
+constexpr std::uint32_t kExposureMode = 0x14104, kExposure = 0x14110, kGainMode = 0x14144,
+                        kGain = 0x14150, kBalanceMode = 0x14184, kRed = 0x14190, kBlue = 0x14194;
+
+TEST_F(BayerTest, AutomaticModesMoveValuesOverTimeWithinTheirLimits)
+{
+    takeControl();
+    ASSERT_EQ(writeReg(0x1411C, 1000), 0); // exposure auto min, max
+    ASSERT_EQ(writeReg(0x14120, 5000), 0);
+    ASSERT_EQ(writeReg(0x14154, 2), 0); // gain auto min, max
+    ASSERT_EQ(writeReg(0x14158, 20), 0);
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::vector<std::uint32_t> values;
+        std::uint32_t lo, hi;
+    } cases[] = {
+        {"exposure", kExposureMode, {kExposure}, 1000, 5000},
+        {"gain", kGainMode, {kGain}, 2, 20},
+        {"white balance", kBalanceMode, {kRed, kBlue}, 80, 300},
+    };
+    auto read = [&](std::uint32_t address) {
+        std::uint32_t v = 0;
+        EXPECT_EQ(readReg(address, v), 0);
+        return v;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(writeReg(c.mode, 2), 0); // Auto
+        std::vector<std::uint32_t> last;
+        for (std::uint32_t a : c.values)
+            last.push_back(read(a));
+        for (int round = 0; round < 6; ++round) {
+            now += 200;
+            for (std::size_t i = 0; i < c.values.size(); ++i) {
+                const std::uint32_t v = read(c.values[i]);
+                EXPECT_NE(v, last[i]);
+                EXPECT_GE(v, c.lo);
+                EXPECT_LE(v, c.hi);
+                last[i] = v;
+            }
+            EXPECT_EQ(read(c.mode), 2u);
+        }
+
+        ASSERT_EQ(writeReg(c.mode, 1), 0); // Manual holds still
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            last[i] = read(c.values[i]);
+        now += 1000;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(read(c.values[i]), last[i]);
+
+        ASSERT_EQ(writeReg(c.mode, 3), 0); // AutoOnce
+        now += 100;
+        EXPECT_EQ(read(c.mode), 3u);
+        now += 300;
+        EXPECT_EQ(read(c.mode), 1u);
+        std::vector<std::uint32_t> settled;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            settled.push_back(read(c.values[i]));
+            EXPECT_NE(settled[i], last[i]);
+            EXPECT_GE(settled[i], c.lo);
+            EXPECT_LE(settled[i], c.hi);
+        }
+        now += 1000;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(read(c.values[i]), settled[i]);
+    }
+}
+
+TEST_F(BayerTest, MeasuredValuesMoveOnlyWhileTheirModeIsOn)
+{
+    takeControl();
+    struct Case {
+        const char* what;
+        std::uint32_t mode, on, measured, hi;
+    } cases[] = {
+        {"DSP latency", 0x140E0, 1, 0x140E4, 0xFFFFFFFFu},
+        {"iris video level", 0x14204, 1, 0x14214, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t before = 0, after = 0;
+        ASSERT_EQ(readReg(c.measured, before), 0);
+        now += 500;
+        ASSERT_EQ(readReg(c.measured, after), 0);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(writeReg(c.measured, 1), 0x8004); // the camera's, not the host's
+
+        ASSERT_EQ(writeReg(c.mode, c.on), 0);
+        for (int round = 0; round < 6; ++round) {
+            now += 200;
+            ASSERT_EQ(readReg(c.measured, after), 0);
+            EXPECT_NE(after, before);
+            EXPECT_LE(after, c.hi);
+            before = after;
+        }
+    }
+}
+
+TEST_F(BayerTest, ControlWritesOutsideTheirLimitsAreRefused)
+{
+    takeControl();
+    struct Case {
+        const char* what;
+        std::uint32_t address, value;
+        std::uint16_t status;
+    } cases[] = {
+        {"exposure below its minimum", kExposure, 9, 0x8002},
+        {"exposure at its maximum", kExposure, 1'000'000, 0},
+        {"gain above its maximum", kGain, 25, 0x8002},
+        {"exposure External", kExposureMode, 4, 0},
+        {"gain mode not offered", kGainMode, 4, 0x8002},
+        {"white balance Calibrated", kBalanceMode, 0, 0},
+        {"rate 0", 0x14128, 0, 0x8002},
+        {"target above 100", 0x14124, 101, 0x8002},
+        {"iris level limit above 150", 0x14210, 151, 0x8002},
+        {"iris mode VideoClose", 0x14204, 3, 0},
+        {"DSP region past the sensor", 0x140F8, 1361, 0x8002},
+        {"output phase 63", 0x1429C, 63, 0},
+        {"output phase 64", 0x1429C, 64, 0x8002},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writeReg(c.address, c.value), c.status) << c.what;
+    EXPECT_EQ(model->registers().get(kExposure), 1'000'000u);
+    EXPECT_EQ(model->registers().get(0x1429C), 63u);
+}
+
+TEST_F(ModelTest, ConfigurationSlotsSaveAndRestoreSettings)
+{
+    constexpr std::uint32_t kLoad = 1u << 16, kSave = 2u << 16;
+    takeControl();
+    std::uint32_t value = 0;
+    ASSERT_EQ(readReg(reg::kFeatureInquiry, value), 0);
+    EXPECT_NE(value & (1u << 6), 0u);
+    ASSERT_EQ(readReg(reg::kConfigCount, value), 0);
+    ASSERT_EQ(value, 3u);
+    auto expect = [&](std::uint32_t width, std::uint32_t gain, std::uint32_t index) {
+        std::uint32_t v = 0;
+        EXPECT_EQ(readReg(reg::kWidth, v), 0);
+        EXPECT_EQ(v, width);
+        EXPECT_EQ(readReg(reg::kFrameBytes, v), 0);
+        EXPECT_EQ(v, width * 1024u); // Mono8
+        EXPECT_EQ(readReg(kGain, v), 0);
+        EXPECT_EQ(v, gain);
+        EXPECT_EQ(readReg(reg::kConfigIndex, v), 0); // the command field reads cleared
+        EXPECT_EQ(v, index);
+    };
+
+    ASSERT_EQ(writeReg(reg::kWidth, 640), 0);
+    ASSERT_EQ(writeReg(kGain, 7), 0);
+    ASSERT_EQ(writeReg(reg::kConfigIndex, kSave | 1), 0);
+    expect(640, 7, 1);
+    ASSERT_EQ(writeReg(reg::kWidth, 800), 0);
+    ASSERT_EQ(writeReg(kGain, 3), 0);
+    ASSERT_EQ(writeReg(reg::kConfigIndex, kLoad | 1), 0);
+    expect(640, 7, 1);
+    ASSERT_EQ(writeReg(reg::kConfigIndex, kLoad | 0), 0);
+    expect(1360, 0, 0);
+
+    // Factory is fixed; entries past the count do not exist.
+    ASSERT_EQ(writeReg(reg::kConfigIndex, 1), 0);
+    ASSERT_EQ(writeReg(reg::kWidth, 700), 0);
+    EXPECT_EQ(writeReg(reg::kConfigIndex, kSave | 0), 0x8004);
+    EXPECT_EQ(writeReg(reg::kConfigIndex, 3), 0x8002);
+    EXPECT_EQ(writeReg(reg::kConfigIndex, kSave | 3), 0x8002);
+    EXPECT_EQ(writeReg(reg::kConfigIndex, kLoad | 3), 0x8002);
+    EXPECT_EQ(writeReg(reg::kConfigPowerUp, 3), 0x8002);
+    EXPECT_EQ(writeReg(reg::kConfigPowerUp, 2), 0);
+    expect(700, 0, 1);
+    ASSERT_EQ(writeReg(reg::kConfigIndex, kLoad | 2), 0); // never saved: factory
+    expect(1360, 0, 2);
+
+    ASSERT_EQ(writeReg(reg::kAcqCommand, 1), 0);
+    EXPECT_EQ(writeReg(reg::kConfigIndex, kLoad | 1), 0x8007);
+    expect(1360, 0, 2);
+}
+
+class LegacyTest : public ModelTest {
+protected:
+    LegacyTest() : ModelTest("legacy") {}
+};
+
+TEST_F(LegacyTest, OffersOnlyTheOlderControls)
+{
+    takeControl();
+    std::uint32_t value = 0;
+    ASSERT_EQ(readReg(reg::kFeatureInquiry, value), 0);
+    EXPECT_EQ(value & (1u << 6), 0u); // no configuration files
+    for (std::uint32_t a : {0x140F0u, 0x140E0u, 0x14204u, 0x14290u, reg::kConfigIndex})
+        EXPECT_EQ(readReg(a, value), 0x8003) << std::hex << a;
+    ASSERT_EQ(readReg(reg::kControlsInquiry, value), 0);
+    EXPECT_EQ(value & 0xF0u, 0u);
+    EXPECT_EQ(writeReg(kExposureMode, 2), 0x8002); // Manual only
+    EXPECT_EQ(writeReg(kGainMode, 2), 0x8002);     // no Auto ...
+    EXPECT_EQ(writeReg(kGainMode, 3), 0);          // ... but AutoOnce
+    now += 1000;
+    ASSERT_EQ(readReg(kGainMode, value), 0);
+    EXPECT_EQ(value, 1u);
+}
+
 } // namespace
 } // namespace camsim
