@@ -15,17 +15,18 @@ namespace {
 
 using tGroupBuilder = tTcStatus (*)(const sTcCatalogueTarget&);
 
+tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
+{
+    return TcLinkGigEDependencies(target.attributes, target.features);
+}
+
 // The groups in build order; dependency links come last because they join
 // attributes of different groups. In order: information; acquisition; image
 // format and mode; the features (exposure, gain, white balance, offset, sync
 // out, sync in, strobe, DSP subregion, DSP continuous, configuration files,
 // iris, defect mask, engineering, then the trigger features); GigE and
 // message channel; the statistics feature; dependency links.
-tTcStatus LinkDependencies(const sTcCatalogueTarget& target)
-{
-    return TcLinkGigEDependencies(target.attributes, target.features);
-}
-
+// clang-format off
 constexpr tGroupBuilder kGroups[] = {
     TcBuildInfoGroup,
     TcBuildAcquisitionGroup,
@@ -38,6 +39,7 @@ constexpr tGroupBuilder kGroups[] = {
     TcBuildStatsFeature,
     LinkDependencies,
 };
+// clang-format on
 
 } // namespace
 

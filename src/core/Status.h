@@ -60,14 +60,14 @@ public:
     static const tTcStatus AlreadyExists; // already exists, running or in use
     static const tTcStatus UnexpectedKind;
     static const tTcStatus NoMemory;
-    static const tTcStatus SystemFailure; // unexpected failure of a system call or wait
-    static const tTcStatus Empty;         // nothing to take
-    static const tTcStatus Length;        // a length is outside its limit
-    static const tTcStatus Unreachable;   // the peer's port is unreachable
-    static const tTcStatus Network;       // network layer unavailable
-    static const tTcStatus Malformed;     // malformed packet; also end of an iteration
-    static const tTcStatus NotOpen;       // the session or object is not open
-    static const tTcStatus NothingAsked;  // a request that names nothing to do
+    static const tTcStatus SystemFailure;  // unexpected failure of a system call or wait
+    static const tTcStatus Empty;          // nothing to take
+    static const tTcStatus Length;         // a length is outside its limit
+    static const tTcStatus Unreachable;    // the peer's port is unreachable
+    static const tTcStatus Network;        // network layer unavailable
+    static const tTcStatus Malformed;      // malformed packet; also end of an iteration
+    static const tTcStatus NotOpen;        // the session or object is not open
+    static const tTcStatus NothingAsked;   // a request that names nothing to do
     static const tTcStatus TooManyEntries; // the camera states more entries than there can be
 
 private:

@@ -191,7 +191,7 @@ TEST_F(CameraLab, LostCameraRefusesSettersUntilItIsBack)
     uint32_t id = IdOf(added[0]);
     hTcCamera camera = nullptr;
     ASSERT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone);
-    EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 100), TcErrNotFound); // no catalogue yet
+    EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 100), TcErrNone);
     lab.control("cam1", "unplug");
     ASSERT_TRUE(links.WaitFor(TcLinkRemove, id, 1, 10s));
     EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 100), TcErrUnplugged);
@@ -201,7 +201,7 @@ TEST_F(CameraLab, LostCameraRefusesSettersUntilItIsBack)
     auto until = Clock::now() + 5s;
     while (TcAttrUint32Set(camera, "ExposureValue", 100) == TcErrUnplugged && Clock::now() < until)
         std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 100), TcErrNotFound);
+    EXPECT_EQ(TcAttrUint32Set(camera, "ExposureValue", 200), TcErrNone);
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
 }
 

@@ -1,5 +1,6 @@
 // Helpers of the public-interface lab tests: camera ids and addresses as the
-// exports take them, a recorder of link events, waits on the camera count.
+// exports take them, a recorder of link events, waits on the camera count,
+// and a fixture holding one simulated camera opened as master.
 #pragma once
 
 #include <arpa/inet.h>
@@ -107,5 +108,48 @@ inline bool WaitForCount(uint32_t count, std::chrono::milliseconds limit)
     }
     return true;
 }
+
+// One simulated camera of a profile, found and opened as master.
+class OneCameraLab : public ::testing::Test {
+protected:
+    void Start(const char* profile)
+    {
+        sim = lab.addCamera("cam1", profile);
+        ASSERT_EQ(TcInitialize(), TcErrNone);
+        ASSERT_TRUE(WaitForCount(1, std::chrono::seconds(10)));
+        ASSERT_EQ(TcCameraOpen(IdOf(sim), TcAccessMaster, &camera), TcErrNone);
+    }
+
+    void TearDown() override
+    {
+        if (camera) {
+            EXPECT_EQ(TcCameraClose(camera), TcErrNone);
+        }
+        TcUnInitialize();
+    }
+
+    uint32_t Number(const char* name) { return AttrNumber(camera, name); }
+    std::string Text(const char* name) { return AttrText(camera, name); }
+
+    std::string Entry(const char* name)
+    {
+        char text[64] = {};
+        EXPECT_EQ(TcAttrEnumGet(camera, name, text, sizeof text, nullptr), TcErrNone) << name;
+        return text;
+    }
+
+    // What the camera holds, read past the attributes.
+    uint32_t Register(uint32_t address)
+    {
+        uint32_t value = 0;
+        uint32_t done = 0;
+        EXPECT_EQ(_Tc_Factory_Test_10(camera, 1, &address, &value, &done), TcErrNone);
+        return value;
+    }
+
+    tessra::test::NetLab lab;
+    tessra::test::SimCamera sim;
+    hTcCamera camera = nullptr;
+};
 
 } // namespace labsupport

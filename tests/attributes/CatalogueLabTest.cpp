@@ -182,9 +182,9 @@ const tSet kGainControls = {
     {"GainMode", E, 3, kGain, kGain},
 };
 const tSet kGainAutomatic = {
-    {"GainAutoMin", U, 3, kGainAuto, kGain},      {"GainAutoMax", U, 3, kGainAuto, kGain},
-    {"GainAutoTarget", U, 3, kGainAuto, kGain},   {"GainAutoRate", U, 3, kGainAuto, kGain},
-    {"GainAutoOutliers", U, 3, kGainAuto, kGain}, {"GainAutoAdjustTol", U, 3, kGainAuto, kGain},
+    {"GainAutoMin", U, 3, kGainAuto, kGain},         {"GainAutoMax", U, 3, kGainAuto, kGain},
+    {"GainAutoTarget", U, 3, kGainAuto, kGain},      {"GainAutoRate", U, 3, kGainAuto, kGain},
+    {"GainAutoOutliers", U, 3, kGainAuto, kGain},    {"GainAutoAdjustTol", U, 3, kGainAuto, kGain},
     {"GainAutoAdjustDelay", U, 3, kGainAuto, kGain},
 };
 const tSet kWhiteBalance = {
@@ -226,9 +226,12 @@ const tSet kDefectMasks = {
     {"DefectMaskPixelEnable", E, 3, "/Controls/DefectMask"},
 };
 const tSet kEngineering = {
-    {"EngineeringTest1", U, 3, "/Engineering"}, {"EngineeringTest2", U, 3, "/Engineering"},
-    {"EngineeringTest3", U, 3, "/Engineering"}, {"EngineeringTest4", U, 3, "/Engineering"},
-    {"SHP", U, 3, "/Engineering"},              {"SHD", U, 3, "/Engineering"},
+    {"EngineeringTest1", U, 3, "/Engineering"},
+    {"EngineeringTest2", U, 3, "/Engineering"},
+    {"EngineeringTest3", U, 3, "/Engineering"},
+    {"EngineeringTest4", U, 3, "/Engineering"},
+    {"SHP", U, 3, "/Engineering"},
+    {"SHD", U, 3, "/Engineering"},
     {"DOUTPHASEP", U, 3, "/Engineering"},
 };
 
@@ -290,14 +293,14 @@ std::vector<Profile> Profiles()
     const tSet io = Io(2, 1);
     // What a monochrome camera offers besides its I/O and triggers.
     const tSet controls =
-        Join({kExposureControls, kExposureAutomatic, kGainControls, kGainAutomatic,
-              kOffsetControls, kDspSubregion, kConfigFiles, kEngineering});
+        Join({kExposureControls, kExposureAutomatic, kGainControls, kGainAutomatic, kOffsetControls,
+              kDspSubregion, kConfigFiles, kEngineering});
     return {
         {"mono", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, controls, io,
                        frameStart, kGigE, kEvents, kStats})},
-        {"bayer", Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, controls,
-                        kWhiteBalance, kIris, kDspContinuous, kDefectMasks, Io(4, 4), frameStart,
-                        kGigE, kEvents, kStats})},
+        {"bayer",
+         Join({kInformation, ImageFormat(E), kAcquisition, kFrameCount, controls, kWhiteBalance,
+               kIris, kDspContinuous, kDefectMasks, Io(4, 4), frameStart, kGigE, kEvents, kStats})},
         {"events", Join({kInformation, ImageFormat(U), kAcquisition, kFrameCount, controls, io,
                          frameStart, kGigE, kEvents, kStats})},
         {"single-trigger", Join({kInformation, ImageFormat(U), kAcquisition, controls, io,
@@ -310,8 +313,8 @@ std::vector<Profile> Profiles()
                kEvents, kStats})},
         // Manual exposure only, and a one-shot gain without settings of its own.
         {"legacy", Join({kInformation, ImageFormat(U), kAcquisitionWithoutCommandRegister,
-                         kFrameCount, kExposureControls, kGainControls, kOffsetControls, io,
-                         kGigE, kStats})},
+                         kFrameCount, kExposureControls, kGainControls, kWhiteBalance,
+                         kOffsetControls, io, kGigE, kStats})},
     };
 }
 

@@ -36,14 +36,35 @@ void Fill(FakeRegisters& regs, uint32_t controls)
 {
     regs.regs = {
         {kControls, controls},
-        {kExposureModes, 0x1E}, {0x14104, 1},  {0x14108, 10},  {0x1410C, 100000}, {0x14110, 500},
+        {kExposureModes, 0x1E},
+        {0x14104, 1},
+        {0x14108, 10},
+        {0x1410C, 100000},
+        {0x14110, 500},
         {0x14114, 0x3},
-        {kGainModes, 0xE},      {0x14144, 1},  {0x14148, 0},   {0x1414C, 24},     {0x14150, 4},
-        {kWhiteBalanceModes, 0xF}, {0x14184, 1}, {0x14188, 80}, {0x1418C, 300},   {0x14190, 100},
-        {0x14194, 120},         {0x14198, 0x1},
-        {0x141C0, 0x3},         {0x141C4, 0},  {0x141C8, 0},   {0x141CC, 255},    {0x141D0, 8},
-        {0x14200, 0x3},         {0x14240, 0x3},
-        {kFeatures, 1u << 6},   {0x17000, 1},  {kConfigCount, 3}, {kConfigIndex, 1},
+        {kGainModes, 0xE},
+        {0x14144, 1},
+        {0x14148, 0},
+        {0x1414C, 24},
+        {0x14150, 4},
+        {kWhiteBalanceModes, 0xF},
+        {0x14184, 1},
+        {0x14188, 80},
+        {0x1418C, 300},
+        {0x14190, 100},
+        {0x14194, 120},
+        {0x14198, 0x1},
+        {0x141C0, 0x3},
+        {0x141C4, 0},
+        {0x141C8, 0},
+        {0x141CC, 255},
+        {0x141D0, 8},
+        {0x14200, 0x3},
+        {0x14240, 0x3},
+        {kFeatures, 1u << 6},
+        {0x17000, 1},
+        {kConfigCount, 3},
+        {kConfigIndex, 1},
     };
     regs.failing = {0x140F0};
 }
@@ -59,16 +80,16 @@ std::set<std::string> Names(const cTcAttributeMap& map)
 
 const std::set<std::string> kExposureBasic = {"ExposureValue", "ExposureMode"};
 const std::set<std::string> kExposureAuto = {
-    "ExposureAutoMin",    "ExposureAutoMax",      "ExposureAutoAlg",       "ExposureAutoTarget",
-    "ExposureAutoRate",   "ExposureAutoOutliers", "ExposureAutoAdjustTol", "ExposureAutoAdjustDelay"};
+    "ExposureAutoMin",  "ExposureAutoMax",      "ExposureAutoAlg",       "ExposureAutoTarget",
+    "ExposureAutoRate", "ExposureAutoOutliers", "ExposureAutoAdjustTol", "ExposureAutoAdjustDelay"};
 const std::set<std::string> kGainBasic = {"GainValue", "GainMode"};
-const std::set<std::string> kGainAuto = {"GainAutoMin",         "GainAutoMax",      "GainAutoTarget",
-                                         "GainAutoRate",        "GainAutoOutliers", "GainAutoAdjustTol",
-                                         "GainAutoAdjustDelay"};
+const std::set<std::string> kGainAuto = {
+    "GainAutoMin",      "GainAutoMax",       "GainAutoTarget",     "GainAutoRate",
+    "GainAutoOutliers", "GainAutoAdjustTol", "GainAutoAdjustDelay"};
 const std::set<std::string> kWhiteBalanceBasic = {"WhitebalValueRed", "WhitebalValueBlue",
                                                   "WhitebalMode"};
-const std::set<std::string> kWhiteBalanceAuto = {"WhitebalAutoAlg", "WhitebalAutoRate",
-                                                 "WhitebalAutoAdjustTol", "WhitebalAutoAdjustDelay"};
+const std::set<std::string> kWhiteBalanceAuto = {
+    "WhitebalAutoAlg", "WhitebalAutoRate", "WhitebalAutoAdjustTol", "WhitebalAutoAdjustDelay"};
 const std::set<std::string> kOffset = {"OffsetValue", "OffsetMode"};
 const std::set<std::string> kConfigFile = {"ConfigFilePowerUp", "ConfigFileIndex", "ConfigFileSave",
                                            "ConfigFileLoad"};
@@ -78,10 +99,9 @@ const std::set<std::string> kDspContinuous = {"DSPContinuousMode", "DSPContinuou
 const std::set<std::string> kIris = {"IrisMode", "IrisAutoTarget", "IrisVideoLevelMin",
                                      "IrisVideoLevelMax", "IrisVideoLevel"};
 const std::set<std::string> kDefectMasks = {"DefectMaskColumnEnable", "DefectMaskPixelEnable"};
-const std::set<std::string> kEngineering = {"EngineeringTest1", "EngineeringTest2",
-                                            "EngineeringTest3", "EngineeringTest4",
-                                            "SHP",              "SHD",
-                                            "DOUTPHASEP"};
+const std::set<std::string> kEngineering = {
+    "EngineeringTest1", "EngineeringTest2", "EngineeringTest3", "EngineeringTest4", "SHP", "SHD",
+    "DOUTPHASEP"};
 
 std::set<std::string> Join(std::initializer_list<std::set<std::string>> parts)
 {
@@ -124,23 +144,40 @@ TEST(ControlFeatures, PublishWhatTheInquiriesOffer)
         {"configurations need both inquiries", 0, {{0x17000, 0}}, {}},
         {"configurations only", 0, {}, kConfigFile},
         {"exposure with every mode", 0x1, {}, Join({kExposureBasic, kExposureAuto, kConfigFile})},
-        {"exposure without automatic modes", 0x1, {{kExposureModes, 0x12}},
+        {"exposure without automatic modes",
+         0x1,
+         {{kExposureModes, 0x12}},
          Join({kExposureBasic, kConfigFile})},
-        {"exposure with the one-shot mode only", 0x1, {{kExposureModes, 0xA}},
+        {"exposure with the one-shot mode only",
+         0x1,
+         {{kExposureModes, 0xA}},
          Join({kExposureBasic, kExposureAuto, kConfigFile})},
-        {"gain with the one-shot mode only has no automatic settings", 0x2, {{kGainModes, 0xA}},
+        {"gain with the one-shot mode only has no automatic settings",
+         0x2,
+         {{kGainModes, 0xA}},
          Join({kGainBasic, kConfigFile})},
         {"gain with every mode", 0x2, {}, Join({kGainBasic, kGainAuto, kConfigFile})},
-        {"white balance, calibrated and manual", 0x4, {{kWhiteBalanceModes, 0x3}},
+        {"white balance, calibrated and manual",
+         0x4,
+         {{kWhiteBalanceModes, 0x3}},
          Join({kWhiteBalanceBasic, kConfigFile})},
-        {"white balance with the one-shot mode", 0x4, {{kWhiteBalanceModes, 0x9}},
+        {"white balance with the one-shot mode",
+         0x4,
+         {{kWhiteBalanceModes, 0x9}},
          Join({kWhiteBalanceBasic, kWhiteBalanceAuto, kConfigFile})},
-        {"offset, iris, DSP continuous, one defect mask, engineering", 0xF8,
+        {"offset, iris, DSP continuous, one defect mask, engineering",
+         0xF8,
          {{0x14240, 0x2}},
-         Join({kOffset, kIris, kDspContinuous, {"DefectMaskPixelEnable"}, kEngineering,
+         Join({kOffset,
+               kIris,
+               kDspContinuous,
+               {"DefectMaskPixelEnable"},
+               kEngineering,
                kConfigFile})},
         {"defect masks the mask inquiry does not offer", 0x40, {{0x14240, 0}}, kConfigFile},
-        {"everything, with the DSP subregion", 0xFF, {{0x140F0, 0}},
+        {"everything, with the DSP subregion",
+         0xFF,
+         {{0x140F0, 0}},
          Join({kExposureBasic, kExposureAuto, kGainBasic, kGainAuto, kWhiteBalanceBasic,
                kWhiteBalanceAuto, kOffset, kIris, kDspContinuous, kDspSubregion, kDefectMasks,
                kEngineering, kConfigFile})},
@@ -166,7 +203,7 @@ TEST(ControlFeatures, WhatFailsTheBuild)
         uint32_t controls;
         uint32_t address; // changed from Fill
         uint32_t value;
-        bool fails;       // its access fails instead
+        bool fails; // its access fails instead
         uint32_t status;
     } cases[] = {
         {"controls inquiry unreadable", 0x1, kControls, 0, true, TcErrUnplugged},
@@ -218,7 +255,7 @@ TEST(ControlFeatures, ModesSwitchTheVolatilityOfTheValuesTheyDrive)
         bool valueVolatile;
         bool modeVolatile;
     } steps[] = {
-        {"Auto", true, false},   {"Manual", false, false}, {"AutoOnce", true, true},
+        {"Auto", true, false},     {"Manual", false, false}, {"AutoOnce", true, true},
         {"External", true, false}, {"Manual", false, false},
     };
     for (const Step& step : steps) {

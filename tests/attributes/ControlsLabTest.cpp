@@ -10,52 +10,14 @@
 
 using namespace std::chrono_literals;
 using labsupport::Clock;
-using labsupport::IdOf;
-using labsupport::WaitForCount;
-using tessra::test::NetLab;
-using tessra::test::SimCamera;
 
 namespace {
 
 constexpr uint32_t kExposureValue = 0x14110;
 constexpr uint32_t kGainValue = 0x14150;
 
-class ControlsLab : public ::testing::Test {
+class ControlsLab : public labsupport::OneCameraLab {
 protected:
-    void Start(const char* profile)
-    {
-        sim = lab.addCamera("cam1", profile);
-        ASSERT_EQ(TcInitialize(), TcErrNone);
-        ASSERT_TRUE(WaitForCount(1, 10s));
-        ASSERT_EQ(TcCameraOpen(IdOf(sim), TcAccessMaster, &camera), TcErrNone);
-    }
-
-    void TearDown() override
-    {
-        if (camera) {
-            EXPECT_EQ(TcCameraClose(camera), TcErrNone);
-        }
-        TcUnInitialize();
-    }
-
-    uint32_t Number(const char* name) { return labsupport::AttrNumber(camera, name); }
-
-    std::string Entry(const char* name)
-    {
-        char text[64] = {};
-        EXPECT_EQ(TcAttrEnumGet(camera, name, text, sizeof text, nullptr), TcErrNone) << name;
-        return text;
-    }
-
-    // What the camera holds, read past the attributes.
-    uint32_t Register(uint32_t address)
-    {
-        uint32_t value = 0;
-        uint32_t done = 0;
-        EXPECT_EQ(_Tc_Factory_Test_10(camera, 1, &address, &value, &done), TcErrNone);
-        return value;
-    }
-
     // Gets the attribute until it answers something other than from; the
     // camera's automatic mode moves it within a few tenths of a second.
     uint32_t ReadUntilItMoves(const char* name, uint32_t from)
@@ -68,10 +30,6 @@ protected:
         EXPECT_NE(value, from) << name << " never moved";
         return value;
     }
-
-    NetLab lab;
-    SimCamera sim;
-    hTcCamera camera = nullptr;
 };
 
 } // namespace

@@ -7,33 +7,13 @@
 #include "LabSupport.h"
 
 using namespace std::chrono_literals;
-using labsupport::IdOf;
-using labsupport::WaitForCount;
 using tessra::test::NetLab;
-using tessra::test::SimCamera;
 
 namespace {
 
-class GigELab : public ::testing::Test {
+class GigELab : public labsupport::OneCameraLab {
 protected:
-    void SetUp() override
-    {
-        sim = lab.addCamera("cam1", "mono");
-        ASSERT_EQ(TcInitialize(), TcErrNone);
-        ASSERT_TRUE(WaitForCount(1, 10s));
-        ASSERT_EQ(TcCameraOpen(IdOf(sim), TcAccessMaster, &camera), TcErrNone);
-    }
-
-    void TearDown() override
-    {
-        if (camera) {
-            EXPECT_EQ(TcCameraClose(camera), TcErrNone);
-        }
-        TcUnInitialize();
-    }
-
-    uint32_t Number(const char* name) { return labsupport::AttrNumber(camera, name); }
-    std::string Text(const char* name) { return labsupport::AttrText(camera, name); }
+    void SetUp() override { Start("mono"); }
 
     uint32_t Maximum(const char* name)
     {
@@ -42,19 +22,6 @@ protected:
         EXPECT_EQ(TcAttrRangeUint32(camera, name, &min, &max), TcErrNone) << name;
         return max;
     }
-
-    // What the camera holds, read past the attributes.
-    uint32_t Register(uint32_t address)
-    {
-        uint32_t value = 0;
-        uint32_t done = 0;
-        EXPECT_EQ(_Tc_Factory_Test_10(camera, 1, &address, &value, &done), TcErrNone);
-        return value;
-    }
-
-    NetLab lab;
-    SimCamera sim;
-    hTcCamera camera = nullptr;
 };
 
 } // namespace

@@ -13,14 +13,14 @@
 
 class pTcGigECatalogueFeature : public pTcGigEFeature {
 public:
+    explicit pTcGigECatalogueFeature(pTcRegInterface& registers) : pTcGigEFeature(registers) {}
+
     // Builds the attributes into the camera's map and the feature's index.
     // The feature must already sit in the camera's feature map, so that
     // attributes that hear it never outlive it.
     virtual tTcStatus Build(cTcAttributeMap& camera) = 0;
 
 protected:
-    explicit pTcGigECatalogueFeature(pTcRegInterface& registers) : pTcGigEFeature(registers) {}
-
     struct Built {
         const char* name;
         std::unique_ptr<pTcAttribute> attribute;
@@ -32,8 +32,8 @@ protected:
     tTcStatus Make(std::vector<Built>& built, const char* name, Arguments&&... arguments)
     {
         return Keep(built, name,
-                    std::unique_ptr<pTcAttribute>(
-                        new (std::nothrow) Kind(std::forward<Arguments>(arguments)...)));
+                    std::unique_ptr<pTcAttribute>(new (std::nothrow)
+                                                      Kind(std::forward<Arguments>(arguments)...)));
     }
     // Hands the attributes to the camera's map in the order given and files
     // each in the feature's index.

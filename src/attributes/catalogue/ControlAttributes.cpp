@@ -59,8 +59,8 @@ cTcGigEAttrControlMode::cTcGigEAttrControlMode(const sTcGigEPlace& place, uint32
     : pTcGigEAttrGenericEnum(place)
 {
     cacheEnable = caching == eTcCaching::On;
-    Inherit(TcAddInquiryEntries(*place.registers, inquiry, table, count, entries,
-                                eTcWhenEmpty::Fails));
+    Inherit(
+        TcAddInquiryEntries(*place.registers, inquiry, table, count, entries, eTcWhenEmpty::Fails));
     SetAutomaticModes(Offers("Auto") || Offers("AutoOnce"));
 }
 

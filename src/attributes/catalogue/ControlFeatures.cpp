@@ -32,13 +32,13 @@ struct ParamRow {
 };
 
 constexpr ParamRow kExposureParams[] = {
-    {"ExposureAutoTarget", 0x14124, 0, 100},    {"ExposureAutoRate", 0x14128, 1, 100},
-    {"ExposureAutoOutliers", 0x1412C, 0, 1000}, {"ExposureAutoAdjustTol", 0x14130, 0, 50},
+    {"ExposureAutoTarget", 0x14124, 0, 100},        {"ExposureAutoRate", 0x14128, 1, 100},
+    {"ExposureAutoOutliers", 0x1412C, 0, 1000},     {"ExposureAutoAdjustTol", 0x14130, 0, 50},
     {"ExposureAutoAdjustDelay", 0x14134, 0, 10000},
 };
 constexpr ParamRow kGainParams[] = {
-    {"GainAutoTarget", 0x1415C, 0, 100},    {"GainAutoRate", 0x14160, 1, 100},
-    {"GainAutoOutliers", 0x14164, 0, 1000}, {"GainAutoAdjustTol", 0x14168, 0, 50},
+    {"GainAutoTarget", 0x1415C, 0, 100},        {"GainAutoRate", 0x14160, 1, 100},
+    {"GainAutoOutliers", 0x14164, 0, 1000},     {"GainAutoAdjustTol", 0x14168, 0, 50},
     {"GainAutoAdjustDelay", 0x1416C, 0, 10000},
 };
 constexpr ParamRow kWhiteBalanceParams[] = {
@@ -259,8 +259,7 @@ void cTcGigEFeatureOffset::React(pTcAttribute&, const char* entry)
 tTcStatus TcBuildControlFeatures(const sTcCatalogueTarget& target)
 {
     uint32_t inquiry = 0;
-    if (tTcStatus read = target.registers.ReadUint32(TcRegControlsInquiry, inquiry);
-        read.Failed())
+    if (tTcStatus read = target.registers.ReadUint32(TcRegControlsInquiry, inquiry); read.Failed())
         return read;
     struct Offer {
         unsigned bit;

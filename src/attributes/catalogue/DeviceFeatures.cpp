@@ -57,8 +57,8 @@ tTcStatus cTcGigEFeatureDSPSubregion::Build(cTcAttributeMap& camera)
     std::vector<Built> built;
     uint32_t address = kDSPSubregion;
     for (const char* side : kSides) {
-        if (tTcStatus made = Make<cTcGigEAttrControlParam>(built, side, At(Registers(), address, kDSP),
-                                                           0, kFull, eTcCaching::On);
+        if (tTcStatus made = Make<cTcGigEAttrControlParam>(
+                built, side, At(Registers(), address, kDSP), 0, kFull, eTcCaching::On);
             made.Failed())
             return made;
         address += 4;
@@ -69,8 +69,8 @@ tTcStatus cTcGigEFeatureDSPSubregion::Build(cTcAttributeMap& camera)
 tTcStatus cTcGigEFeatureDSPContinuous::Build(cTcAttributeMap& camera)
 {
     std::vector<Built> built;
-    tTcStatus made =
-        Make<pTcGigEAttrGenericFlag>(built, "DSPContinuousMode", At(Registers(), 0x140E0, kDSP), uint8_t{0});
+    tTcStatus made = Make<pTcGigEAttrGenericFlag>(built, "DSPContinuousMode",
+                                                  At(Registers(), 0x140E0, kDSP), uint8_t{0});
     if (made.Ok())
         made = Make<cTcGigEAttrControlParam>(built, "DSPContinuousLatency",
                                              At(Registers(), 0x140E4, kDSP, kReadVolatile), 0,
@@ -90,8 +90,8 @@ tTcStatus cTcGigEFeatureIris::Build(cTcAttributeMap& camera)
         {"IrisVideoLevel", 0x14214, 150, kReadVolatile},
     };
     std::vector<Built> built;
-    tTcStatus made = Make<cTcGigEAttrControlMode>(built, "IrisMode", At(Registers(), 0x14204, kIris),
-                                                  0x14200, kIrisModes);
+    tTcStatus made = Make<cTcGigEAttrControlMode>(
+        built, "IrisMode", At(Registers(), 0x14204, kIris), 0x14200, kIrisModes);
     for (const UintRow& row : kLevels)
         if (made.Ok())
             made = Make<cTcGigEAttrControlParam>(built, row.name,
@@ -126,9 +126,12 @@ tTcStatus cTcGigEFeatureDefectMask::Build(cTcAttributeMap& camera)
 tTcStatus cTcGigEFeatureEngineering::Build(cTcAttributeMap& camera)
 {
     constexpr UintRow kRegisters[] = {
-        {"EngineeringTest1", 0x14280, kFull}, {"EngineeringTest2", 0x14284, kFull},
-        {"EngineeringTest3", 0x14288, kFull}, {"EngineeringTest4", 0x1428C, kFull},
-        {"SHP", 0x14290, 63},                 {"SHD", 0x14294, 63},
+        {"EngineeringTest1", 0x14280, kFull},
+        {"EngineeringTest2", 0x14284, kFull},
+        {"EngineeringTest3", 0x14288, kFull},
+        {"EngineeringTest4", 0x1428C, kFull},
+        {"SHP", 0x14290, 63},
+        {"SHD", 0x14294, 63},
         {"DOUTPHASEP", 0x1429C, 63},
     };
     std::vector<Built> built;

@@ -7,44 +7,32 @@
 
 class cTcGigEFeatureDSPSubregion : public pTcGigECatalogueFeature {
 public:
-    explicit cTcGigEFeatureDSPSubregion(pTcRegInterface& registers)
-        : pTcGigECatalogueFeature(registers)
-    {
-    }
+    using pTcGigECatalogueFeature::pTcGigECatalogueFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 
 class cTcGigEFeatureDSPContinuous : public pTcGigECatalogueFeature {
 public:
-    explicit cTcGigEFeatureDSPContinuous(pTcRegInterface& registers)
-        : pTcGigECatalogueFeature(registers)
-    {
-    }
+    using pTcGigECatalogueFeature::pTcGigECatalogueFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 
 class cTcGigEFeatureIris : public pTcGigECatalogueFeature {
 public:
-    explicit cTcGigEFeatureIris(pTcRegInterface& registers) : pTcGigECatalogueFeature(registers) {}
+    using pTcGigECatalogueFeature::pTcGigECatalogueFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 
 // Each mask where its own inquiry bit offers it.
 class cTcGigEFeatureDefectMask : public pTcGigECatalogueFeature {
 public:
-    explicit cTcGigEFeatureDefectMask(pTcRegInterface& registers)
-        : pTcGigECatalogueFeature(registers)
-    {
-    }
+    using pTcGigECatalogueFeature::pTcGigECatalogueFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 
 class cTcGigEFeatureEngineering : public pTcGigECatalogueFeature {
 public:
-    explicit cTcGigEFeatureEngineering(pTcRegInterface& registers)
-        : pTcGigECatalogueFeature(registers)
-    {
-    }
+    using pTcGigECatalogueFeature::pTcGigECatalogueFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 

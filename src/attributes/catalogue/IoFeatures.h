@@ -6,28 +6,29 @@
 #include "attributes/catalogue/CatalogueFeature.h"
 
 class pTcGigEIoFeature : public pTcGigECatalogueFeature {
-protected:
-    explicit pTcGigEIoFeature(pTcRegInterface& registers) : pTcGigECatalogueFeature(registers) {}
+public:
+    using pTcGigECatalogueFeature::pTcGigECatalogueFeature;
 
+protected:
     // The I/O inquiry; false when it cannot be read.
     bool ReadOffered(uint32_t& offered);
 };
 
 class cTcGigEFeatureSyncOut : public pTcGigEIoFeature {
 public:
-    explicit cTcGigEFeatureSyncOut(pTcRegInterface& registers) : pTcGigEIoFeature(registers) {}
+    using pTcGigEIoFeature::pTcGigEIoFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 
 class cTcGigEFeatureSyncIn : public pTcGigEIoFeature {
 public:
-    explicit cTcGigEFeatureSyncIn(pTcRegInterface& registers) : pTcGigEIoFeature(registers) {}
+    using pTcGigEIoFeature::pTcGigEIoFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 
 class cTcGigEFeatureStrobe : public pTcGigEIoFeature {
 public:
-    explicit cTcGigEFeatureStrobe(pTcRegInterface& registers) : pTcGigEIoFeature(registers) {}
+    using pTcGigEIoFeature::pTcGigEIoFeature;
     tTcStatus Build(cTcAttributeMap& camera) override;
 };
 
