@@ -3,8 +3,6 @@
 namespace {
 
 constexpr uint32_t kExposureValue = 0x14110;
-constexpr uint32_t kExposureMinimum = 0x14108;
-constexpr uint32_t kExposureMaximum = 0x1410C;
 constexpr uint8_t kExposureInvalidBit = 0;
 
 } // namespace
@@ -35,7 +33,7 @@ cTcGigEAttrExposureValue::cTcGigEAttrExposureValue(pTcRegInterface& registers)
                                               TcFlagRead | TcFlagWrite, "/Controls/Exposure",
                                               "/Controls/Exposure,/Acquisition/Trigger",
                                               {TcRegControlsInvalid, kExposureInvalidBit}),
-                              {kExposureMinimum, kExposureMaximum}, eTcCaching::Off)
+                              TcExposureLimits, eTcCaching::Off)
 {
 }
 

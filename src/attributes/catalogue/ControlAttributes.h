@@ -32,6 +32,8 @@ private:
     Limits limits;
 };
 
+inline constexpr cTcGigEAttrControlValue::Limits TcExposureLimits{0x14108, 0x1410C};
+
 // The exposure time: a frame rate or exposure change moves its limits, so
 // it reads them again and forgets its value.
 class cTcGigEAttrExposureValue : public cTcGigEAttrControlValue {

@@ -47,7 +47,6 @@ constexpr ParamRow kWhiteBalanceParams[] = {
     {"WhitebalAutoAdjustDelay", 0x141AC, 0, 10000},
 };
 
-constexpr cTcGigEAttrControlValue::Limits kExposureLimits{0x14108, 0x1410C};
 constexpr cTcGigEAttrControlValue::Limits kGainLimits{0x14148, 0x1414C};
 constexpr cTcGigEAttrControlValue::Limits kWhiteBalanceLimits{0x14188, 0x1418C};
 constexpr cTcGigEAttrControlValue::Limits kOffsetLimits{0x141C8, 0x141CC};
@@ -95,11 +94,11 @@ tTcStatus cTcGigEFeatureExposure::Build(cTcAttributeMap& camera)
     if (mode.HasAutomaticModes()) {
         made = Make<cTcGigEAttrControlValue>(built, "ExposureAutoMin",
                                              At(registers, 0x1411C, kExposureAuto, kExposure),
-                                             kExposureLimits, eTcCaching::On);
+                                             TcExposureLimits, eTcCaching::On);
         if (made.Ok())
             made = Make<cTcGigEAttrControlValue>(built, "ExposureAutoMax",
                                                  At(registers, 0x14120, kExposureAuto, kExposure),
-                                                 kExposureLimits, eTcCaching::On);
+                                                 TcExposureLimits, eTcCaching::On);
         if (made.Ok())
             made = Make<cTcGigEAttrControlMode>(built, "ExposureAutoAlg",
                                                 At(registers, 0x14118, kExposureAuto), 0x14114,
