@@ -92,8 +92,14 @@ tTcStatus cTcPort::SendTo(const sockaddr_in& destination, const void* bytes, uin
     return tTcStatus::Success;
 }
 
+tTcStatus cTcPort::ReportArrival()
+{
+    return SetFlag(fd.get(), IPPROTO_IP, IP_PKTINFO) ? tTcStatus::Success
+                                                     : tTcStatus::SystemFailure;
+}
+
 tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t length,
-                               uint32_t& received)
+                               uint32_t& received, uint32_t* arrival)
 {
     received = 0;
     sockaddr_in from{};
@@ -103,6 +109,12 @@ tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t lengt
     header.msg_namelen = sizeof from;
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (arrival) {
+        *arrival = 0;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
     ssize_t result;
     do {
         result = recvmsg(fd.get(), &header, MSG_DONTWAIT);
@@ -113,6 +125,13 @@ tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t lengt
         return TcTranslateSocketError(EMSGSIZE);
     if (source)
         *source = from;
+    if (arrival)
+        for (cmsghdr* item = CMSG_FIRSTHDR(&header); item; item = CMSG_NXTHDR(&header, item))
+            if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(item), sizeof info);
+                *arrival = static_cast<uint32_t>(info.ipi_ifindex);
+            }
     received = static_cast<uint32_t>(result);
     return tTcStatus::Success;
 }

@@ -42,7 +42,13 @@ public:
     // One waiting datagram: Success, or the socket error translated (Network when
     // nothing waits). A datagram longer than the buffer is consumed and
     // refused with Network, since a cut datagram cannot be decoded.
-    tTcStatus ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t length, uint32_t& received);
+    // arrival, when given, gets the index of the interface the datagram came
+    // in on (0 unless ReportArrival was called first).
+    tTcStatus ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t length, uint32_t& received,
+                          uint32_t* arrival = nullptr);
+    // An any-address port learns which adapter each datagram came in on:
+    // Success or SystemFailure.
+    tTcStatus ReportArrival();
 
     // Reads the waiting datagrams into a caller-owned ring of count buffers
     // of bufferSize bytes each, laid out one after another, at most one

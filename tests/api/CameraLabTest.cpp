@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <future>
@@ -34,6 +35,7 @@ protected:
         // Registrations outlive an uninitialisation: the log is ours to end.
         TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkAdd);
         TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkRemove);
+        TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkLoader);
         TcUnInitialize();
     }
 
@@ -334,6 +336,25 @@ TEST_F(CameraLab, LinkCallbackMayCallTheLibraryAndUnregisterItself)
     EXPECT_EQ(TcLinkCallbackUnRegister(&Reentrant::Callback, TcLinkAdd), TcErrNotFound);
 }
 
+namespace {
+
+// Loader-mode devices are described but never listed nor opened.
+void ExpectUnlistedLoader(uint32_t id)
+{
+    sTcCameraInfo list[4];
+    uint32_t total = 99;
+    TcCameraList(list, 4, &total);
+    EXPECT_EQ(total, 0u);
+    total = 99;
+    TcCameraListUnreachable(list, 4, &total);
+    EXPECT_EQ(total, 0u);
+    hTcCamera camera = nullptr;
+    EXPECT_NE(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone);
+    EXPECT_EQ(camera, nullptr);
+}
+
+} // namespace
+
 TEST_F(CameraLab, LoaderModeDeviceIsAnnouncedButNeverListed)
 {
     ASSERT_EQ(TcInitialize(), TcErrNone);
@@ -342,17 +363,73 @@ TEST_F(CameraLab, LoaderModeDeviceIsAnnouncedButNeverListed)
     SimCamera loader = lab.addCamera("boot", "loader");
     uint32_t id = IdOf(loader);
     ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(links.Count(TcLinkAdd, id), 0);
-    sTcCameraInfo list[4];
-    uint32_t total = 0;
-    TcCameraList(list, 4, &total);
-    EXPECT_EQ(total, 0u);
-    TcCameraListUnreachable(list, 4, &total);
-    EXPECT_EQ(total, 0u);
+    // It keeps announcing itself every second.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(links.Of(id), std::vector<eTcLinkEvent>{TcLinkLoader});
+    ExpectUnlistedLoader(id);
     sTcCameraInfo info{};
     ASSERT_EQ(TcCameraInfo(id, &info), TcErrNone);
+    EXPECT_EQ(info.UniqueId, id);
+    EXPECT_EQ(info.PartNumber, 1360u);
+    EXPECT_EQ(info.PartVersion, uint32_t{'A'});
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "02-1360A-%05u", id & 0xFFFF); // netlab: serial = index
+    EXPECT_STREQ(info.SerialString, serial);
     EXPECT_EQ(info.InterfaceType, TcInterfaceEthernet);
-    EXPECT_EQ(info.DisplayName[0], '\0');
-    TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkLoader);
+    EXPECT_EQ(std::string(info.DisplayName, sizeof info.DisplayName),
+              std::string(sizeof info.DisplayName, '\0'));
+}
+
+TEST_F(CameraLab, LoaderBackInItsFirmwareIsListedAndOpens)
+{
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
+    struct Case {
+        const char* name;
+        bool lostFirst; // its loader channel gave it up before it came back
+    };
+    for (const Case& c : {Case{"boot1", false}, Case{"boot2", true}}) {
+        SimCamera loader = lab.addCamera(c.name, "loader");
+        uint32_t id = IdOf(loader);
+        ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s)) << c.name;
+        lab.stopCamera(c.name);
+        sTcCameraInfo info{};
+        auto until = Clock::now() + 10s;
+        while (c.lostFirst && TcCameraInfo(id, &info) == TcErrNone && Clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        if (c.lostFirst) {
+            EXPECT_EQ(TcCameraInfo(id, &info), TcErrNotFound) << c.name;
+        }
+        lab.startCamera(c.name, "mono");
+        ASSERT_TRUE(links.WaitFor(TcLinkAdd, id, 1, 15s)) << c.name;
+        sTcCameraInfo list[4];
+        uint32_t listed = TcCameraList(list, 4, nullptr);
+        bool found = false;
+        for (uint32_t i = 0; i < listed; ++i)
+            found = found || (list[i].UniqueId == id &&
+                              std::string(list[i].DisplayName, strnlen(list[i].DisplayName, 16)) ==
+                                  "TS-1360M");
+        EXPECT_TRUE(found) << c.name;
+        hTcCamera camera = nullptr;
+        ASSERT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone) << c.name;
+        EXPECT_EQ(TcCameraClose(camera), TcErrNone) << c.name;
+        EXPECT_EQ(links.Count(TcLinkLoader, id), 1) << c.name;
+    }
+}
+
+TEST_F(CameraLab, LoaderAnnouncementOfACameraOpenHereIsIgnored)
+{
+    Initialise(1);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
+    uint32_t id = IdOf(added[0]);
+    hTcCamera camera = nullptr;
+    ASSERT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone);
+    lab.stopCamera("cam1");
+    lab.startCamera("cam1", "loader");
+    std::this_thread::sleep_for(3s); // three announcements
+    EXPECT_EQ(links.Count(TcLinkLoader, id), 0);
+    EXPECT_EQ(TcCameraClose(camera), TcErrNone);
+    // Without the session the next announcement counts.
+    EXPECT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
 }

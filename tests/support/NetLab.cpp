@@ -131,9 +131,12 @@ void NetLab::stopCamera(const std::string& name)
     script({"camera", "stop", name});
 }
 
-void NetLab::startCamera(const std::string& name)
+void NetLab::startCamera(const std::string& name, const std::string& profile)
 {
-    script({"camera", "start", name});
+    if (profile.empty())
+        script({"camera", "start", name});
+    else
+        script({"camera", "start", name, "--profile", profile});
 }
 
 std::string NetLab::control(const std::string& name, const std::string& command)

@@ -36,9 +36,10 @@ public:
     SimCamera addCamera(const std::string& name, const std::string& profile = "mono",
                         const std::string& ip = {}, const std::vector<std::string>& faults = {});
     void removeCamera(const std::string& name);
-    // Power off and on: the camera's namespace and address stay.
+    // Power off and on: the camera's namespace and address stay. A profile
+    // starts it with another firmware (a loader comes back as a camera).
     void stopCamera(const std::string& name);
-    void startCamera(const std::string& name);
+    void startCamera(const std::string& name, const std::string& profile = {});
     // One control command (faults, "name ...", "ip ...", "take-control"...);
     // returns the camera's answer line ("ok ..." or "error ...").
     std::string control(const std::string& name, const std::string& command);

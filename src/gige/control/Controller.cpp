@@ -174,11 +174,27 @@ tTcStatus cTcGigEController::MakerCommand(uint32_t parameter, const uint8_t* dat
                                           uint32_t dataLength, uint8_t* answer,
                                           uint32_t answerLength)
 {
+    bool withData = dataLength > 0;
+    return SubmitMaker(withData ? gvcp::kMakerDataCmd : gvcp::kMakerCmd,
+                       withData ? gvcp::kMakerDataAck : gvcp::kMakerAck, parameter, data,
+                       dataLength, answer, answerLength);
+}
+
+tTcStatus cTcGigEController::MakerWrite(uint32_t parameter, const uint8_t* data,
+                                        uint32_t dataLength)
+{
+    return SubmitMaker(gvcp::kMakerDataCmd, gvcp::kMakerDataAck, parameter, data, dataLength,
+                       nullptr, 0);
+}
+
+tTcStatus cTcGigEController::SubmitMaker(uint16_t code, uint16_t answerCode, uint32_t parameter,
+                                         const uint8_t* data, uint32_t dataLength, uint8_t* answer,
+                                         uint32_t answerLength)
+{
     sTcGigECommand command;
     command.kind = eTcCommandKind::Maker;
-    bool withData = dataLength > 0;
-    command.command = withData ? gvcp::kMakerDataCmd : gvcp::kMakerCmd;
-    command.answer = withData ? gvcp::kMakerDataAck : gvcp::kMakerAck;
+    command.command = code;
+    command.answer = answerCode;
     command.parameter = parameter;
     try {
         command.payload.assign(data, data + dataLength);
@@ -395,11 +411,12 @@ void cTcGigEController::OnPort(int32_t)
     OnAnswer(receiveBuffer, received, source);
 }
 
-// Neighbours hear a broadcast too: in broadcast mode only the device's own
-// address (and port) as discovery last saw it answers for the device.
+// Neighbours hear a broadcast too: in broadcast and loader modes only the
+// device's own address (and port) as discovery last saw it answers for the
+// device.
 bool cTcGigEController::FromDevice(const sockaddr_in& source) const
 {
-    if (mode == ModeBroadcast) {
+    if (mode != ModeUnicast) {
         sockaddr_in own = TcGvcpEndpoint(deviceSource);
         return deviceSource != 0 && source.sin_addr.s_addr == own.sin_addr.s_addr &&
                source.sin_port == own.sin_port;

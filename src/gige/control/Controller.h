@@ -59,9 +59,10 @@ public:
     // destination nullptr: 255.255.255.255:3956. adapterMac all zero (or
     // nullptr): an any-address port; otherwise a port tied to that adapter,
     // which on Linux also decides where a broadcast leaves. deviceSource (host
-    // order): in broadcast mode the only address answers are taken from (its
-    // GVCP port), the device's address as discovery last saw it; 0 when
-    // unknown, which leaves only IP-configuration answers naming the device.
+    // order): in broadcast and loader modes the only address answers are
+    // taken from (its GVCP port), the device's address as discovery last saw
+    // it (a loader: its announcement's sender); 0 when unknown, which leaves
+    // only IP-configuration answers naming the device.
     cTcGigEController(Mode mode, const sockaddr_in* destination, const gvcp::Mac& device,
                       const uint8_t* adapterMac, pTcGigEPnPObserver* observer,
                       uint32_t deviceSource = 0);
@@ -81,6 +82,9 @@ public:
     // (answer 0x8804); answer data of exactly answerLength bytes.
     tTcStatus MakerCommand(uint32_t parameter, const uint8_t* data, uint32_t dataLength,
                            uint8_t* answer, uint32_t answerLength);
+    // 0x8801 (answer 0x8802) also without data: the loader's write-type
+    // operations carry none.
+    tTcStatus MakerWrite(uint32_t parameter, const uint8_t* data, uint32_t dataLength);
     // A caller-built command. answerCode 0 sends without waiting. The
     // answer's payload (at most answerCapacity bytes) goes to answer, its
     // length to answerLength and its raw GVCP status to gvcpStatus.
@@ -140,6 +144,9 @@ private:
     bool AwaitNextCommand();
     tTcStatus Submit(sTcGigECommand& command);
     tTcStatus SubmitUnwaited(std::unique_ptr<sTcGigECommand> command);
+    tTcStatus SubmitMaker(uint16_t code, uint16_t answerCode, uint32_t parameter,
+                          const uint8_t* data, uint32_t dataLength, uint8_t* answer,
+                          uint32_t answerLength);
     std::unique_ptr<sTcGigECommand> NewKeepAlive();
 
     void ServeNext();

@@ -30,13 +30,24 @@ void SetDisplayName(sTcCameraInfo& info, const char* userName, const char* model
     std::memcpy(info.DisplayName, modelName, length);
 }
 
-// "%02d-%04lu%c-%05u" into the 32-byte serial text, never past it.
+// "%02d-%04u%c-%05u" into the 32-byte serial text, never past it.
 void FormatSerial(char (&serial)[32], uint32_t prefix, uint32_t partNumber, uint32_t partVersion,
                   uint32_t serialNumber)
 {
-    std::snprintf(serial, sizeof serial, "%02d-%04lu%c-%05u", static_cast<int>(prefix),
-                  static_cast<unsigned long>(partNumber), static_cast<char>(partVersion),
-                  serialNumber);
+    std::snprintf(serial, sizeof serial, "%02d-%04u%c-%05u", static_cast<int>(prefix), partNumber,
+                  static_cast<char>(partVersion), serialNumber);
+}
+
+// A loader-mode device as its identity block describes it; it has no names.
+void FillLoaderInfo(uint32_t id, const sTcLoaderIdentity& identity, sTcCameraInfo& info)
+{
+    info.UniqueId = id;
+    info.PartNumber = identity.partNumber;
+    info.PartVersion = identity.partVersion;
+    FormatSerial(info.SerialString, identity.serialPrefix, identity.partNumber,
+                 identity.partVersion, identity.serialNumber);
+    info.InterfaceType = TcInterfaceEthernet;
+    std::memset(info.DisplayName, 0, sizeof info.DisplayName);
 }
 
 } // namespace
@@ -90,6 +101,7 @@ void cTcGigEBusManager::Stop()
     for (uint32_t id : open)
         CloseCamera(id).Ignore(); // one closed meanwhile is closed all the same
     jobs.JoinAll();
+    transport.StopLoaderOpeners(); // their events go to the notifier
     if (notifier) {
         notifier->StopAndWait();
         notifier.reset();
@@ -167,6 +179,8 @@ tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
     WaitForReachabilityVerdict(id);
     if (!transport.IsPresent(id))
         return tTcStatus::NotFound;
+    if (transport.IsLoader(id))
+        return LoaderInfo(id, info);
     bool reachable = transport.Discoverer() && transport.Discoverer()->IsReachable(id);
     if (reachable) {
         if (tTcStatus result = DescribeNow(id); result.Failed())
@@ -180,6 +194,17 @@ tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
         if (tTcStatus result = FillFromAnnouncement(id, record->info); result.Failed())
             return result;
     }
+    info = record->info;
+    return tTcStatus::Success;
+}
+
+// What its identity block said, kept as it was when that could not be read.
+tTcStatus cTcGigEBusManager::LoaderInfo(uint32_t id, sTcCameraInfo& info)
+{
+    cTcGuard guard(tableMutex);
+    CameraRecord* record = Find(id);
+    if (!record)
+        return tTcStatus::NotFound;
     info = record->info;
     return tTcStatus::Success;
 }
@@ -293,11 +318,12 @@ tTcStatus cTcGigEBusManager::FillFromAnnouncement(uint32_t id, sTcCameraInfo& in
     info.InterfaceId = 0; // reached by broadcast only: no adapter of its own
     std::memcpy(info.SerialString, announcement.serial, sizeof announcement.serial);
     int prefix = 0;
-    unsigned long partNumber = 0;
+    unsigned long long partNumber = 0; // 64 bits: a longer number must not wrap into range
     char partVersion = 0;
     unsigned serial = 0;
-    if (std::sscanf(announcement.serial, "%02d-%04lu%c-%05u", &prefix, &partNumber, &partVersion,
-                    &serial) >= 3) {
+    if (std::sscanf(announcement.serial, "%02d-%04llu%c-%05u", &prefix, &partNumber, &partVersion,
+                    &serial) >= 3 &&
+        partNumber <= UINT32_MAX) {
         info.PartNumber = static_cast<uint32_t>(partNumber);
         info.PartVersion = static_cast<uint8_t>(partVersion);
     }
@@ -525,10 +551,13 @@ void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint3
         break;
     }
     case TcTrLoader: {
-        // Its identity is read through a loader channel; until then the
-        // record says only what the announcement gave.
+        // Value 1: its loader channel read the identity. The record is not
+        // "described": back in its firmware the device is asked itself.
+        sTcLoaderIdentity identity;
         cTcGuard guard(tableMutex);
-        Record(id);
+        CameraRecord* record = Record(id);
+        if (record && value == 1 && transport.LoaderIdentity(id, identity).Ok())
+            FillLoaderInfo(id, identity, record->info);
         break;
     }
     case TcTrNameChanged:

@@ -89,6 +89,7 @@ private:
     void CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
     tTcStatus FillFromDevice(uint32_t id, sTcCameraInfo& info);
     tTcStatus FillFromAnnouncement(uint32_t id, sTcCameraInfo& info);
+    tTcStatus LoaderInfo(uint32_t id, sTcCameraInfo& info);
     // False until the camera has been described from the device.
     bool DescribedInfo(uint32_t id, sTcCameraInfo* info);
     bool KnownAddress(uint32_t address, uint32_t& id);

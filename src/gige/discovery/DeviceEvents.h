@@ -24,6 +24,7 @@ enum eTcDeviceEvent : uint32_t {
     TcDevReachability,     // value: 1 unicast pings reach it, 0 not
     TcDevSeekAnswered,     // value: the answering address (host order)
     TcDevForgotten,        // the record is dropped: nobody will miss it
+    TcDevLoaderLost,       // its loader channel stopped answering (posted, see Upload.h)
 };
 
 enum eTcTransportEvent : uint32_t {

@@ -182,6 +182,11 @@ bool cTcGigEDiscoverer::IsLoader(uint32_t id)
     return record && record->loader;
 }
 
+tTcStatus cTcGigEDiscoverer::PostLoaderLost(uint32_t id)
+{
+    return Post(MessageLoaderLost, id);
+}
+
 bool cTcGigEDiscoverer::IsReachable(uint32_t id)
 {
     cTcLockGuard guard(devices);
@@ -295,6 +300,9 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
         break;
     case MessageSeek:
         OnSeekMessage(message.param != 0);
+        break;
+    case MessageLoaderLost:
+        observer->OnDeviceEvent(TcDevLoaderLost, message.param, 0);
         break;
     default:
         break;
@@ -583,17 +591,39 @@ void cTcGigEDiscoverer::OpenLoaderPort(bool on)
         return;
     // Another program may hold the port: then loaders go unseen, quietly.
     auto port = std::make_unique<cTcPort>(LoaderPortId, gvcp::kPort);
+    // The loader channel goes out through the adapter an announcement came in on.
+    port->ReportArrival().Ignore(); // without it: through any adapter
     if (port->Status().Ok() && Attach(*port).Ok())
         loaderPort = std::move(port);
 }
 
-void cTcGigEDiscoverer::OnLoaderAnnouncement(uint32_t size)
+namespace {
+
+// The hardware address of the adapter with this interface index; all zero
+// when there is none.
+void AdapterMacOf(uint32_t index, uint8_t (&mac)[kTcMacSize])
+{
+    std::memset(mac, 0, kTcMacSize);
+    cTcAdapterList adapters;
+    if (index == 0 || adapters.Read().Failed())
+        return;
+    for (const sTcAdapter& adapter : adapters.Adapters())
+        if (adapter.index == index)
+            std::memcpy(mac, adapter.mac, kTcMacSize);
+}
+
+} // namespace
+
+void cTcGigEDiscoverer::OnLoaderAnnouncement(uint32_t size, const sockaddr_in& source,
+                                             uint32_t arrival)
 {
     gvcp::LoaderAnnouncement announcement;
     if (!gvcp::ParseLoaderAnnouncement(buffer, size, announcement) ||
         !gvcp::HasMakerPrefix(announcement.mac))
         return;
     uint32_t id = gvcp::UniqueIdOf(announcement.mac);
+    uint8_t adapterMac[kTcMacSize];
+    AdapterMacOf(arrival, adapterMac);
     {
         cTcLockGuard guard(devices);
         // A device a session holds is running its firmware: whoever claims
@@ -609,6 +639,9 @@ void cTcGigEDiscoverer::OnLoaderAnnouncement(uint32_t size)
         record->deviceMac = announcement.mac;
         record->unicastAnswers = announcement.answersByUnicast;
         record->loader = true;
+        // The loader channel takes answers from this sender only.
+        record->source = source;
+        std::memcpy(record->adapterMac, adapterMac, kTcMacSize);
     }
     verdicts.notify_all();
     observer->OnDeviceEvent(TcDevLoader, id, 0);
@@ -621,10 +654,13 @@ tTcStatus cTcGigEDiscoverer::OnPort(int32_t id)
         return tTcStatus::Success;
     sockaddr_in source{};
     uint32_t received = 0;
-    if (port->ReceiveFrom(&source, buffer, sizeof buffer, received).Failed())
+    uint32_t arrival = 0;
+    if (port->ReceiveFrom(&source, buffer, sizeof buffer, received,
+                          id == LoaderPortId ? &arrival : nullptr)
+            .Failed())
         return tTcStatus::Success;
     if (id == LoaderPortId) {
-        OnLoaderAnnouncement(received);
+        OnLoaderAnnouncement(received, source, arrival);
         return tTcStatus::Success;
     }
     gvcp::AckHeader header;

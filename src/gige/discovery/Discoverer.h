@@ -33,8 +33,8 @@ public:
         uint32_t source = 0;               // host order: where its answers came from
         gvcp::Mac deviceMac;
         uint8_t adapterMac[kTcMacSize] = {};
-        // From a loader announcement: how the device wants to be answered,
-        // which the loader channel will need.
+        // From a loader announcement: how the device wants to be answered.
+        // Its source and adapter are then the announcement's.
         bool unicastAnswers = false;
     };
 
@@ -47,6 +47,9 @@ public:
     tTcStatus Seek(uint32_t address, bool on);
     // Whether the device announced itself in loader mode.
     bool IsLoader(uint32_t id);
+    // Any thread: hands TcDevLoaderLost for the device to the observer on
+    // the discoverer's thread.
+    tTcStatus PostLoaderLost(uint32_t id);
 
     // Queries, any thread; NotFound for an unknown id.
     tTcStatus SourceAddressOf(uint32_t id, uint32_t& address);
@@ -83,7 +86,7 @@ private:
         SeekTimerId = 1004,
         LoaderPortId = 1005
     };
-    enum : int32_t { MessageDiscover = 1, MessageSeek = 2 };
+    enum : int32_t { MessageDiscover = 1, MessageSeek = 2, MessageLoaderLost = 3 };
 
     using tMacKey = std::array<uint8_t, kTcMacSize>;
     struct AdapterPort {
@@ -113,7 +116,7 @@ private:
     void OnPingAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                       const sockaddr_in& source);
     void OpenLoaderPort(bool on);
-    void OnLoaderAnnouncement(uint32_t size);
+    void OnLoaderAnnouncement(uint32_t size, const sockaddr_in& source, uint32_t arrival);
     void OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                       const sockaddr_in& source, const uint8_t* adapterMac);
     // Under the device map's lock.

@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "DiscoveryLink.h"
 
@@ -15,14 +17,14 @@ namespace {
 
 using tTransportEntries = std::vector<EventLog<eTcTransportEvent>::Entry>;
 
-// Whether id became reachable after its last loader event.
-bool ReachableAfterLastLoader(const tTransportEntries& entries, uint32_t id)
+// Whether id became reachable after it last came back (from the loader).
+bool ReachableAfterLastBack(const tTransportEntries& entries, uint32_t id)
 {
     bool reachable = false;
     for (const auto& entry : entries) {
         if (entry.id != id)
             continue;
-        if (entry.event == TcTrLoader)
+        if (entry.event == TcTrBack)
             reachable = false;
         else if (entry.event == TcTrReachability)
             reachable = entry.value == 1;
@@ -61,11 +63,11 @@ TEST_F(TransportLink, CameraBackFromLoaderModeIsListedAndOpenableAgain)
     // Some host announces the camera's hardware address in loader mode.
     for (int i = 0; i < 3; ++i)
         device->SendTo(LoaderPort(), packet::LoaderAnnouncement(camera->mac));
-    ASSERT_TRUE(transportEvents.WaitFor(TcTrLoader, camera->Id(), 3));
-
-    // The camera goes on answering discovery and pings.
+    // The camera goes on answering discovery and pings: it is back from the
+    // loader (the liar's loader channel never opens).
+    ASSERT_TRUE(transportEvents.WaitFor(TcTrBack, camera->Id()));
     EXPECT_TRUE(transportEvents.WaitUntil([&](const tTransportEntries& entries) {
-        return ReachableAfterLastLoader(entries, camera->Id());
+        return ReachableAfterLastBack(entries, camera->Id());
     }));
     EXPECT_TRUE(transport->IsListable(camera->Id()));
     EXPECT_TRUE(transport->IsOpenable(camera->Id()));
@@ -97,7 +99,11 @@ TEST_F(TransportLink, DevicesDiscoveryForgetsLeaveNoEntryBehind)
     constexpr uint32_t kMadeUp = 50;
     for (uint32_t id = kFirst; id < kFirst + kMadeUp; ++id)
         device->SendTo(LoaderPort(), packet::LoaderAnnouncement(MakerMac(id)));
-    ASSERT_TRUE(transportEvents.WaitFor(TcTrLoader, kFirst + kMadeUp - 1));
+    // Entered at once; their loader channels, which nobody answers, are
+    // tried meanwhile by a few jobs.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (transport->EntryCount() < before + kMadeUp && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(transport->EntryCount(), before + kMadeUp);
     // Silent for a few rounds, they are forgotten: by discovery and here.
     ASSERT_TRUE(transportEvents.WaitFor(TcTrForgotten, kFirst + kMadeUp - 1, 1, 15000));
