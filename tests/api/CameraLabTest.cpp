@@ -387,11 +387,18 @@ TEST_F(CameraLab, LoaderBackInItsFirmwareIsListedAndOpens)
     ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
     struct Case {
         const char* name;
-        bool lostFirst; // its loader channel gave it up before it came back
+        bool cameraFirst; // described as a camera before it went to its loader
+        bool lostFirst;   // its loader channel gave it up before it came back
     };
-    for (const Case& c : {Case{"boot1", false}, Case{"boot2", true}}) {
-        SimCamera loader = lab.addCamera(c.name, "loader");
+    for (const Case& c :
+         {Case{"boot1", false, false}, Case{"boot2", false, true}, Case{"boot3", true, false}}) {
+        SimCamera loader = lab.addCamera(c.name, c.cameraFirst ? "mono" : "loader");
         uint32_t id = IdOf(loader);
+        if (c.cameraFirst) {
+            ASSERT_TRUE(links.WaitFor(TcLinkAdd, id, 1, 8s)) << c.name;
+            lab.stopCamera(c.name);
+            lab.startCamera(c.name, "loader");
+        }
         ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s)) << c.name;
         lab.stopCamera(c.name);
         sTcCameraInfo info{};
@@ -402,15 +409,20 @@ TEST_F(CameraLab, LoaderBackInItsFirmwareIsListedAndOpens)
             EXPECT_EQ(TcCameraInfo(id, &info), TcErrNotFound) << c.name;
         }
         lab.startCamera(c.name, "mono");
-        ASSERT_TRUE(links.WaitFor(TcLinkAdd, id, 1, 15s)) << c.name;
-        sTcCameraInfo list[4];
-        uint32_t listed = TcCameraList(list, 4, nullptr);
-        bool found = false;
-        for (uint32_t i = 0; i < listed; ++i)
-            found = found || (list[i].UniqueId == id &&
-                              std::string(list[i].DisplayName, strnlen(list[i].DisplayName, 16)) ==
-                                  "TS-1360M");
-        EXPECT_TRUE(found) << c.name;
+        // Listed again, described by the camera itself.
+        auto listedAsCamera = [id] {
+            sTcCameraInfo list[4];
+            uint32_t listed = TcCameraList(list, 4, nullptr);
+            for (uint32_t i = 0; i < listed; ++i)
+                if (list[i].UniqueId == id)
+                    return std::string(list[i].DisplayName, strnlen(list[i].DisplayName, 16)) ==
+                           "TS-1360M";
+            return false;
+        };
+        until = Clock::now() + 15s;
+        while (!listedAsCamera() && Clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(listedAsCamera()) << c.name;
         hTcCamera camera = nullptr;
         ASSERT_EQ(TcCameraOpen(id, TcAccessMaster, &camera), TcErrNone) << c.name;
         EXPECT_EQ(TcCameraClose(camera), TcErrNone) << c.name;

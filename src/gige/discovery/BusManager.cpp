@@ -551,12 +551,15 @@ void cTcGigEBusManager::UpdateRecord(eTcTransportEvent event, uint32_t id, uint3
         break;
     }
     case TcTrLoader: {
-        // Value 1: its loader channel read the identity. The record is not
-        // "described": back in its firmware the device is asked itself.
+        // Value 1: its loader channel read the identity. Back in its
+        // firmware the device is described anew, by itself.
         sTcLoaderIdentity identity;
         cTcGuard guard(tableMutex);
         CameraRecord* record = Record(id);
-        if (record && value == 1 && transport.LoaderIdentity(id, identity).Ok())
+        if (!record)
+            break;
+        record->described = false;
+        if (value == 1 && transport.LoaderIdentity(id, identity).Ok())
             FillLoaderInfo(id, identity, record->info);
         break;
     }
