@@ -3,10 +3,13 @@
 // and to three separate planes, on one thread. With OpenCV at hand, its
 // bilinear Bayer conversion to blue-green-red pixels (its only output) on
 // the same input is each family's baseline, and a closing table gives
-// megapixels per second and the speed ratio ours/OpenCV.
+// megapixels per second of the fastest call on each side and the speed
+// ratio ours/OpenCV.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -39,7 +42,7 @@ std::string Family(const sCase& c)
            std::to_string(c.height) + (c.planar ? "_planar" : "_bgr");
 }
 
-// Megapixels per second of the last timed run of each benchmark.
+// Megapixels per second of each benchmark's fastest call.
 std::map<std::string, double>& Rates()
 {
     static std::map<std::string, double> rates;
@@ -62,19 +65,32 @@ std::vector<uint8_t> Mosaic(const sCase& c)
     return bytes;
 }
 
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Besides the runner's mean, each call is timed on the thread's own CPU
+// clock and the fastest one kept: on a machine shared with other work that
+// figure moves least.
 template <typename Body>
 void Timed(benchmark::State& state, const std::string& name, const sCase& c, Body body)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    const double megapixels = double(c.width) * c.height / 1e6;
+    double fastest = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
         body();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double pixels = double(c.width) * c.height * double(state.iterations());
-    state.counters["MP/s"] = benchmark::Counter(double(c.width) * c.height / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
-    if (seconds > 0)
-        Rates()[name] = pixels / seconds / 1e6;
+        const double took = ThreadSeconds() - start;
+        if (fastest == 0 || took < fastest)
+            fastest = took;
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+    if (fastest > 0)
+        Rates()[name] = std::max(Rates()[name], megapixels / fastest);
 }
 
 void Ours(benchmark::State& state, sCase c)

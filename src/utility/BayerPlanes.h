@@ -12,7 +12,7 @@ namespace utility {
 
 // Pixels per run of the inner loops: small enough for the stack, long enough
 // that the per-run overhead vanishes.
-constexpr int kRun = 128;
+constexpr int kRun = 512;
 
 template <typename T>
 inline T Half(T a, T b)
@@ -173,11 +173,13 @@ inline void InnerRun(const sMosaic<T>& m, const sPlaneRule& r, int64_t y, int64_
             out[i] = Select(between[i], Half(mid[i - 1], mid[i + 1]), mid[i]);
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        const T left = Half(up[i - 1], down[i - 1]);
-        const T right = Half(up[i + 1], down[i + 1]);
-        out[i] = Select(between[i], Half(left, right), Half(up[i], down[i]));
-    }
+    // Each column's vertical average once, for its own pixel and both
+    // neighbours.
+    T vertical[kRun + 2];
+    for (int i = -1; i <= n; ++i)
+        vertical[i + 1] = Half(up[i], down[i]);
+    for (int i = 0; i < n; ++i)
+        out[i] = Select(between[i], Half(vertical[i], vertical[i + 2]), vertical[i + 1]);
 }
 
 } // namespace utility

@@ -102,28 +102,37 @@ constexpr std::array<std::array<std::array<int8_t, 16>, 3>, 3> MakeInterleaveShu
 }
 
 // The compiler does not vectorise a three-way interleave well; byte
-// shuffles do it 16 bytes a plane at a time.
+// shuffles do it. Each 128-bit lane interleaves 16 bytes of each plane into
+// 48 bytes; the lanes' results are then put in order.
 template <typename T>
 [[gnu::target("avx2")]] void InterleaveAvx2(const T* __restrict first, const T* __restrict second,
                                             const T* __restrict third, int n, T* __restrict out)
 {
-    constexpr int kPerVector = 16 / sizeof(T);
+    constexpr int kPerLane = 16 / sizeof(T);
     static constexpr auto kShuffles = MakeInterleaveShuffles<sizeof(T)>();
+    __m256i shuffles[3][3];
+    for (int vector = 0; vector < 3; ++vector)
+        for (int plane = 0; plane < 3; ++plane)
+            shuffles[vector][plane] = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffles[vector][plane].data())));
     const T* planes[3] = {first, second, third};
     int i = 0;
-    for (; i + kPerVector <= n; i += kPerVector) {
-        __m128i in[3];
+    for (; i + 2 * kPerLane <= n; i += 2 * kPerLane) {
+        __m256i in[3];
         for (int plane = 0; plane < 3; ++plane)
-            in[plane] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[plane] + i));
+            in[plane] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes[plane] + i));
+        // pixels[v]: 16 bytes v of the low lane's 48, then of the high lane's.
+        __m256i pixels[3];
         for (int vector = 0; vector < 3; ++vector) {
-            __m128i pixels = _mm_setzero_si128();
-            for (int plane = 0; plane < 3; ++plane) {
-                const __m128i shuffle = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(kShuffles[vector][plane].data()));
-                pixels = _mm_or_si128(pixels, _mm_shuffle_epi8(in[plane], shuffle));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i) + vector, pixels);
+            pixels[vector] = _mm256_setzero_si256();
+            for (int plane = 0; plane < 3; ++plane)
+                pixels[vector] = _mm256_or_si256(
+                    pixels[vector], _mm256_shuffle_epi8(in[plane], shuffles[vector][plane]));
         }
+        auto* to = reinterpret_cast<__m256i*>(out + 3 * i);
+        _mm256_storeu_si256(to, _mm256_permute2x128_si256(pixels[0], pixels[1], 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(pixels[2], pixels[0], 0x30));
+        _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(pixels[1], pixels[2], 0x31));
     }
     Interleave(first + i, second + i, third + i, n - i, out + 3 * i);
 }

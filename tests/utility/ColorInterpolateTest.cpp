@@ -139,7 +139,7 @@ TEST(ColorInterpolate, MatchesTheReferenceOnRandomFrames)
         for (int height = 1; height <= 17; ++height)
             sizes.push_back({width, height});
     // Wider than one run of the inner loops, and a long thin frame.
-    for (Size size : {Size{131, 7}, Size{260, 6}, Size{64, 33}, Size{3, 40}})
+    for (Size size : {Size{131, 7}, Size{1100, 4}, Size{64, 33}, Size{3, 40}})
         sizes.push_back(size);
     for (Size size : sizes) {
         for (uint32_t pattern = 0; pattern < 4; ++pattern) {
