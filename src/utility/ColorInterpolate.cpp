@@ -9,6 +9,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+// AVX2 builds of the loops sit beside the baseline ones.
+#define TC_HAS_AVX2_BUILD 1
 #endif
 
 namespace utility {
@@ -79,9 +81,7 @@ void Interleave(const T* __restrict first, const T* __restrict second, const T* 
     }
 }
 
-#if defined(__x86_64__)
-#define TC_HAS_AVX2_BUILD 1
-
+#if defined(TC_HAS_AVX2_BUILD)
 // Byte shuffles that put 16 bytes of each plane (samples of `size` bytes)
 // into 48 bytes of interleaved pixels: [output vector][plane][byte].
 template <int size>

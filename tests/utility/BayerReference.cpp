@@ -78,17 +78,14 @@ void Borders(Plane& p, int ry, int cx)
         p.Put(0, 2 * k + 1, p.s(ry, cx + 2 * k));
         lastTop = cx + 2 * k;
     }
-    int lastBottom = -1, pairEnd = 0;
+    int lastBottom = -1;
     for (int k = 0; cx + 2 * k < W - 1; ++k) {
         p.Put(H - 1, 2 * k, p.s(yl, cx + 2 * k));
         p.Put(H - 1, 2 * k + 1, p.s(yl, cx + 2 * k));
         lastBottom = cx + 2 * k;
-        pairEnd = 2 * k + 2;
     }
-    if (lastBottom == W - 3) {
-        assert(pairEnd == W - 1 - cx);
+    if (lastBottom == W - 3) // the pixel right after the last pair
         p.Put(H - 1, W - 1 - cx, p.s(yl, W - 3));
-    }
     for (int k = 0; ry + 2 * k < H - 1; ++k) {
         for (int y : {2 * k, 2 * k + 1}) {
             p.Put(y, 0, p.s(ry + 2 * k, cx));
