@@ -46,16 +46,43 @@ void YuvToRgb(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgb)
     rgb[2] = Clamp(y + 1.732446 * cu);
 }
 
-// Little-endian camera samples, LSB-aligned at `bitDepth` bits, to
-// big-endian 16-bit samples using the whole range.
-void WidenSamples(const uint8_t* in, size_t count, uint32_t bitDepth, uint8_t* out)
+// A sample LSB-aligned at `bitDepth` bits, as a big-endian 16-bit sample
+// using the whole range.
+void PutWide(uint32_t sample, uint32_t bitDepth, uint8_t* out)
 {
     const unsigned shift = bitDepth >= 8 && bitDepth < 16 ? 16 - bitDepth : 0;
-    for (size_t i = 0; i < count; ++i) {
-        const auto value = static_cast<uint16_t>((in[2 * i] | (in[2 * i + 1] << 8)) << shift);
-        out[2 * i] = static_cast<uint8_t>(value >> 8);
-        out[2 * i + 1] = static_cast<uint8_t>(value);
+    const auto value = static_cast<uint16_t>(sample << shift);
+    out[0] = static_cast<uint8_t>(value >> 8);
+    out[1] = static_cast<uint8_t>(value);
+}
+
+// Little-endian camera samples to big-endian 16-bit ones.
+void WidenSamples(const uint8_t* in, size_t count, uint32_t bitDepth, uint8_t* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        PutWide(in[2 * i] | (in[2 * i + 1] << 8), bitDepth, out + 2 * i);
+}
+
+// Bayer mosaics the interpolation colours: three columns at least and a
+// known pattern. Others are saved as the grey mosaic.
+bool Colourable(const sTcFrame& frame)
+{
+    return (frame.Format == TcFmtBayer8 || frame.Format == TcFmtBayer16) && frame.Width >= 3 &&
+           frame.BayerPattern <= TcBayerBGGR;
+}
+
+// Red-green-blue pixels: the planes interleaved with two samples between
+// the pixels of each.
+void Demosaic(const sTcFrame& frame, size_t pixels, uint8_t* out)
+{
+    if (frame.Format == TcFmtBayer8) {
+        TcUtilityColorInterpolate(&frame, out, out + 1, out + 2, 2, 0);
+        return;
     }
+    std::vector<uint16_t> rgb(pixels * 3);
+    TcUtilityColorInterpolate(&frame, rgb.data(), rgb.data() + 1, rgb.data() + 2, 2, 0);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        PutWide(rgb[i], frame.BitDepth, out + 2 * i);
 }
 
 void ReorderColour(const uint8_t* in, size_t pixels, size_t stride, bool bgr, uint8_t* out)
@@ -106,13 +133,18 @@ bool FrameToPnm(const sTcFrame& frame, sPnmImage& image)
         return false;
     const auto* in = static_cast<const uint8_t*>(frame.ImageBuffer);
     const size_t sampleBytes = layout->wide ? 2 : 1;
-    const size_t channels = layout->colour ? 3 : 1;
-    image.extension = layout->colour ? "ppm" : "pgm";
-    image.header = std::string(layout->colour ? "P6\n" : "P5\n") + std::to_string(frame.Width) +
-                   " " + std::to_string(frame.Height) + "\n" + (layout->wide ? "65535" : "255") +
-                   "\n";
+    const bool demosaic = Colourable(frame);
+    const bool colour = layout->colour || demosaic;
+    const size_t channels = colour ? 3 : 1;
+    image.extension = colour ? "ppm" : "pgm";
+    image.header = std::string(colour ? "P6\n" : "P5\n") + std::to_string(frame.Width) + " " +
+                   std::to_string(frame.Height) + "\n" + (layout->wide ? "65535" : "255") + "\n";
     image.samples.resize(pixels * channels * sampleBytes);
     uint8_t* out = image.samples.data();
+    if (demosaic) {
+        Demosaic(frame, pixels, out);
+        return true;
+    }
     switch (frame.Format) {
     case TcFmtMono8:
     case TcFmtBayer8:

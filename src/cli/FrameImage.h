@@ -1,7 +1,10 @@
 // A completed frame as a binary PNM image, the plainest format every image
-// tool reads: grey formats and Bayer mosaics as P5, colour as P6 in RGB
-// order. Samples wider than 8 bits are scaled to 16 (maxval 65535) and
-// written big-endian, as the format requires.
+// tool reads: grey formats as P5, colour as P6 in RGB order. Bayer mosaics
+// are coloured by TcUtilityColorInterpolate and written as P6; one it cannot
+// colour (narrower than 3 pixels, unknown pattern) stays a grey mosaic.
+// Samples wider than 8 bits are scaled to 16 (maxval 65535, which every
+// viewer shows at the right brightness) and written big-endian, as the
+// format requires.
 #pragma once
 
 #include <cstdint>

@@ -22,8 +22,9 @@ constexpr const char* kUsage = "tessra grab [--monitor] CAMERA [-n N] [-o DIR]";
 constexpr const char* kDetails =
     "Saves N complete frames (1 by default, at most 1000) in DIR (the current\n"
     "directory by default) as frame-COUNT.pgm or .ppm, COUNT being the camera's\n"
-    "frame count: grey formats and Bayer mosaics as P5, colour as P6 in RGB order;\n"
-    "samples wider than 8 bits are scaled to 16 bits (maxval 65535).\n";
+    "frame count: grey formats as P5, colour as P6 in RGB order, Bayer mosaics\n"
+    "interpolated to colour (P6); samples wider than 8 bits are scaled to 16 bits\n"
+    "(maxval 65535).\n";
 constexpr uint32_t kMostFrames = 1000;
 // A camera that sends no complete frame for this long is given up.
 constexpr auto kPatience = std::chrono::seconds(10);

@@ -23,6 +23,15 @@ sTcFrame MakeFrame(eTcImageFormat format, uint32_t width, uint32_t height, uint3
     return frame;
 }
 
+// The same bytes `count` times.
+Bytes Repeat(const Bytes& bytes, size_t count)
+{
+    Bytes out;
+    for (size_t i = 0; i < count; ++i)
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
 TEST(FrameImage, EachFormatGivesItsHeaderAndSamples)
 {
     struct Case {
@@ -34,7 +43,24 @@ TEST(FrameImage, EachFormatGivesItsHeaderAndSamples)
         Bytes samples;
     } cases[] = {
         {"mono 8", TcFmtMono8, 2, 1, 8, {10, 200}, "P5\n2 1\n255\n", {10, 200}},
-        {"bayer 8 stays a mosaic",
+        // Each colour's samples equal: every interpolated pixel has them.
+        {"bayer 8 coloured, red-green-blue order",
+         TcFmtBayer8,
+         4,
+         2,
+         8,
+         {200, 100, 200, 100, 100, 50, 100, 50},
+         "P6\n4 2\n255\n",
+         Repeat({200, 100, 50}, 8)},
+        {"10-bit bayer coloured and widened",
+         TcFmtBayer16,
+         3,
+         2,
+         10,
+         {0x00, 0x02, 0xE8, 0x03, 0x00, 0x02, 0x04, 0x00, 0x00, 0x02, 0x04, 0x00},
+         "P6\n3 2\n65535\n",
+         Repeat({0xFA, 0x00, 0x80, 0x00, 0x01, 0x00}, 6)},
+        {"bayer 8 narrower than 3 stays a mosaic",
          TcFmtBayer8,
          2,
          2,
@@ -106,12 +132,24 @@ TEST(FrameImage, EachFormatGivesItsHeaderAndSamples)
     };
     for (auto& c : cases) {
         sPnmImage image;
-        ASSERT_TRUE(FrameToPnm(MakeFrame(c.format, c.width, c.height, c.bitDepth, c.in), image))
-            << c.what;
+        sTcFrame frame = MakeFrame(c.format, c.width, c.height, c.bitDepth, c.in);
+        frame.BayerPattern = c.format == TcFmtBayer16 ? TcBayerGRBG : TcBayerRGGB;
+        ASSERT_TRUE(FrameToPnm(frame, image)) << c.what;
         EXPECT_EQ(image.header, c.header) << c.what;
         EXPECT_EQ(image.samples, c.samples) << c.what;
         EXPECT_STREQ(image.extension, c.header[1] == '5' ? "pgm" : "ppm") << c.what;
     }
+}
+
+TEST(FrameImage, BayerFramesOfAnUnknownPatternStayMosaics)
+{
+    Bytes bytes{1, 2, 3, 4, 5, 6};
+    sTcFrame frame = MakeFrame(TcFmtBayer8, 3, 2, 8, bytes);
+    frame.BayerPattern = 4;
+    sPnmImage image;
+    ASSERT_TRUE(FrameToPnm(frame, image));
+    EXPECT_EQ(image.header, "P5\n3 2\n255\n");
+    EXPECT_EQ(image.samples, bytes);
 }
 
 TEST(FrameImage, FramesThatDoNotAddUpAreRefused)

@@ -84,7 +84,11 @@ check "grab 3 mono frames" 0 '^3 frames saved in .*/mono \(frame-[0-9]{5}\.pgm t
 read -r mono_width mono_height < <("$tessra" get 1 Width Height | sed 's/.* = //' | tr '\n' ' ')
 check_images "mono frames are 8-bit P5 files" "$images/mono" pgm P5 "$mono_width" "$mono_height" 255 1 3
 check "grab 3 bayer frames" 0 '^3 frames saved' -- "$tessra" grab 192.168.77.12 -n 3 -o "$images/bayer"
-check_images "bayer frames are raw mosaics" "$images/bayer" pgm P5 1360 1024 255 1 3
+check_images "bayer frames are coloured 8-bit P6 files" "$images/bayer" ppm P6 1360 1024 255 3 3
+check "the colour camera switches to Bayer16" 0 '^PixelFormat = Bayer16$' \
+    -- "$tessra" set 192.168.77.12 PixelFormat=Bayer16
+check "grab a Bayer16 frame" 0 '^1 frame saved' -- "$tessra" grab 192.168.77.12 -o "$images/bayer12"
+check_images "Bayer16 frames are coloured 16-bit P6 files" "$images/bayer12" ppm P6 1360 1024 65535 6 1
 check "the colour camera switches to Rgb48" 0 '^PixelFormat = Rgb48$' \
     -- "$tessra" set 192.168.77.12 PixelFormat=Rgb48
 check "grab an Rgb48 frame" 0 '^1 frame saved' -- "$tessra" grab 192.168.77.12 -o "$images/rgb48"
