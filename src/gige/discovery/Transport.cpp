@@ -293,3 +293,11 @@ void cTcGigETransport::OnSessionLost(cTcGigESession& session)
         discoverer->MarkLost(id);
     owner->OnTransportEvent(TcTrMissing, id, 0);
 }
+
+// Only master sessions listen for events, and they are exclusive ones:
+// no lookup needed, nothing held.
+void cTcGigETransport::OnSessionEvents(cTcGigESession& session, const sTcCameraEvent* records,
+                                       uint32_t count)
+{
+    owner->OnCameraEvents(session.UniqueId(), records, count);
+}
