@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "Capture.h"
@@ -94,6 +95,19 @@ void WaitFor(double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// Takes every occurrence of the flag out of argv (argc shrinks); whether
+// there was one.
+bool TakeFlag(int& argc, char** argv, const char* flag)
+{
+    int kept = 0;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], flag) != 0)
+            argv[kept++] = argv[i];
+    const bool found = kept != argc;
+    argc = kept;
+    return found;
+}
+
 int Listen(hTcCamera camera, double seconds, bool acquire)
 {
     uint32_t offered = 0;
@@ -144,16 +158,7 @@ int Events(int argc, char** argv)
     const double seconds = std::strtod(secondsText.c_str(), &end);
     if (secondsText.empty() || *end != '\0' || !(seconds > 0 && seconds <= kMostSeconds))
         return UsageError("--seconds takes a time from 0 to 86400 seconds", kUsage);
-    bool acquire = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--acquire") {
-            acquire = true;
-            for (int j = i; j + 1 < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            --i;
-        }
-    }
+    const bool acquire = TakeFlag(argc, argv, "--acquire");
     CameraOptions options;
     std::vector<std::string> positional;
     if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "events takes one camera"},
