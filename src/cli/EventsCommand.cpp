@@ -142,6 +142,8 @@ int Listen(hTcCamera camera, double seconds, bool acquire)
     TcAttrUint32Set(camera, "EventsEnable", 0); // best effort: the close ends them too
     std::printf("%llu events%s\n", static_cast<unsigned long long>(printer.printed.load()),
                 interrupted ? " (interrupted)" : "");
+    if (result == 0 && printer.printed == 0 && !acquire)
+        std::printf("(many events come only while the camera acquires: try --acquire)\n");
     return result;
 }
 
