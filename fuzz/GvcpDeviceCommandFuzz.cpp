@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto datagramSize = static_cast<uint32_t>(size);
     LoaderAnnouncement announcement;
     ParseLoaderAnnouncement(data, datagramSize, announcement);
+    CommandHeader message;
+    EventEntry events[kMaxEventEntries];
+    uint32_t count = 0;
+    ParseMessage(data, datagramSize, message, events, count);
     CommandHeader header;
     if (!ParseCommandHeader(data, datagramSize, header))
         return 0;

@@ -143,12 +143,17 @@ eTcError TcCameraEventCallbackRegister(hTcCamera camera, TcCameraEventCallback c
 
 eTcError TcCameraEventCallbackUnRegister(hTcCamera camera, TcCameraEventCallback callback)
 {
-    cTcCameraHold hold(camera);
-    if (hold.Refusal().Failed())
-        return TcFold(hold.Refusal());
-    if (!callback)
-        return TcErrBadParameter;
-    uint32_t uniqueId = hold.Camera().UniqueId();
+    uint32_t uniqueId = 0;
+    {
+        cTcCameraHold hold(camera);
+        if (hold.Refusal().Failed())
+            return TcFold(hold.Refusal());
+        if (!callback)
+            return TcErrBadParameter;
+        uniqueId = hold.Camera().UniqueId();
+    }
+    // Without the hold: the unregister may wait for a delivery in progress,
+    // whose callback may be closing this very camera (which waits for holds).
     return TcFold(TcLibrary().Manager().UnRegisterEventCallback(uniqueId, callback));
 }
 

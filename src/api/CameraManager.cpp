@@ -7,7 +7,7 @@
 
 cTcCameraManager::cTcCameraManager()
     : cTcLocker({"camera manager", eTcLockLevel::CameraManager}),
-      busManager(new (std::nothrow) cTcGigEBusManager(this))
+      busManager(new (std::nothrow) cTcGigEBusManager(this, this))
 {
     if (!busManager)
         status = tTcStatus::NoMemory;
@@ -185,7 +185,7 @@ tTcStatus cTcCameraManager::RegisterEventCallback(uint32_t uniqueId, hTcCamera h
 tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
                                                     TcCameraEventCallback callback)
 {
-    cTcGuard guard(tableMutex);
+    cTcWaitGuard guard(tableMutex);
     auto found = eventCallbacks.find(uniqueId);
     if (found == eventCallbacks.end())
         return tTcStatus::NotFound;
@@ -197,5 +197,77 @@ tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
         registrations.erase(registration);
     if (registrations.empty())
         eventCallbacks.erase(found);
+    // After this returns the application may free what the callback uses.
+    while (DeliveringEvents(uniqueId, callback))
+        deliveryEnded.wait(guard);
     return tTcStatus::Success;
+}
+
+const cTcCameraManager::EventRegistration*
+cTcCameraManager::CurrentRegistration(uint32_t uniqueId, TcCameraEventCallback callback) const
+{
+    auto found = eventCallbacks.find(uniqueId);
+    if (found == eventCallbacks.end())
+        return nullptr;
+    for (const EventRegistration& registration : found->second)
+        if (registration.callback == callback)
+            return &registration;
+    return nullptr;
+}
+
+bool cTcCameraManager::DeliveringEvents(uint32_t uniqueId, TcCameraEventCallback callback) const
+{
+    auto self = std::this_thread::get_id();
+    return std::any_of(eventDeliveries.begin(), eventDeliveries.end(),
+                       [&](const EventDelivery& delivery) {
+                           return delivery.uniqueId == uniqueId && delivery.callback == callback &&
+                                  delivery.thread != self;
+                       });
+}
+
+// On the event notifier's thread. In registration order, from a copy and
+// without the table lock, so a callback may call any export and register or
+// unregister; each call takes the handle and context registered now.
+void cTcCameraManager::OnCameraEvents(uint32_t uniqueId, const sTcCameraEvent* events,
+                                      uint32_t count)
+{
+    std::vector<TcCameraEventCallback> callbacks;
+    {
+        cTcGuard guard(tableMutex);
+        auto found = eventCallbacks.find(uniqueId);
+        if (found == eventCallbacks.end())
+            return;
+        try {
+            for (const EventRegistration& registration : found->second)
+                callbacks.push_back(registration.callback);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    const std::thread::id self = std::this_thread::get_id();
+    for (TcCameraEventCallback callback : callbacks) {
+        EventRegistration now{};
+        {
+            cTcGuard guard(tableMutex);
+            const EventRegistration* current = CurrentRegistration(uniqueId, callback);
+            if (!current)
+                continue; // unregistered meanwhile
+            now = *current;
+            try {
+                eventDeliveries.push_back({uniqueId, callback, self});
+            } catch (const std::bad_alloc&) {
+                continue;
+            }
+        }
+        callback(now.context, now.handle, events, count);
+        {
+            cTcGuard guard(tableMutex);
+            auto mine = std::find_if(
+                eventDeliveries.begin(), eventDeliveries.end(), [&](const EventDelivery& d) {
+                    return d.uniqueId == uniqueId && d.callback == callback && d.thread == self;
+                });
+            eventDeliveries.erase(mine);
+        }
+        deliveryEnded.notify_all();
+    }
 }

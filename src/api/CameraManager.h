@@ -19,7 +19,9 @@
 #include "gige/discovery/BusManager.h"
 #include "tessra.h"
 
-class cTcCameraManager : private cTcLocker, private pTcLinkObserver {
+class cTcCameraManager : private cTcLocker,
+                         private pTcLinkObserver,
+                         private pTcCameraEventObserver {
 public:
     using cTcLocker::Status;
 
@@ -59,6 +61,8 @@ public:
     tTcStatus RegisterEventCallback(uint32_t uniqueId, hTcCamera handle,
                                     TcCameraEventCallback callback, void* context);
     // NotFound when the camera has no registration at all; an unknown callback is no error.
+    // Returns once no delivery to the callback is in progress, unless called
+    // from inside one.
     tTcStatus UnRegisterEventCallback(uint32_t uniqueId, TcCameraEventCallback callback);
 
 private:
@@ -73,7 +77,20 @@ private:
         std::thread::id thread;
     };
 
+    struct EventDelivery {
+        uint32_t uniqueId;
+        TcCameraEventCallback callback;
+        std::thread::id thread;
+    };
+
     void OnLinkEvent(eTcLinkEvent event, uint32_t uniqueId) override;
+    void OnCameraEvents(uint32_t uniqueId, const sTcCameraEvent* events, uint32_t count) override;
+    // The registration as it stands now, or nullptr when it went meanwhile.
+    const EventRegistration* CurrentRegistration(uint32_t uniqueId,
+                                                 TcCameraEventCallback callback) const
+        TC_REQUIRES(tableMutex);
+    bool DeliveringEvents(uint32_t uniqueId, TcCameraEventCallback callback) const
+        TC_REQUIRES(tableMutex);
     tLinkTable& LinkTable(eTcLinkEvent event) TC_REQUIRES(tableMutex);
     bool Delivering(TcLinkCallback callback) const TC_REQUIRES(tableMutex);
 
@@ -88,4 +105,5 @@ private:
     tLinkTable loaderCallbacks TC_GUARDED_BY(tableMutex);
     std::vector<Delivery> deliveries TC_GUARDED_BY(tableMutex);
     std::map<uint32_t, std::vector<EventRegistration>> eventCallbacks TC_GUARDED_BY(tableMutex);
+    std::vector<EventDelivery> eventDeliveries TC_GUARDED_BY(tableMutex);
 };

@@ -13,5 +13,6 @@ int Set(int argc, char** argv);
 int Run(int argc, char** argv);
 int Grab(int argc, char** argv);
 int Stream(int argc, char** argv);
+int Events(int argc, char** argv);
 
 } // namespace cli

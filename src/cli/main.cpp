@@ -22,6 +22,7 @@ constexpr Command kCommands[] = {
     {"run", cli::Run, "CAMERA COMMAND  run a command attribute"},
     {"grab", cli::Grab, "CAMERA [-n N] [-o DIR]  save N frames as .pgm/.ppm files"},
     {"stream", cli::Stream, "CAMERA [--seconds S]  stream and print rates and frame counts"},
+    {"events", cli::Events, "CAMERA [--seconds S] [--acquire]  print the camera's events"},
 };
 
 int Usage()

@@ -2,7 +2,7 @@
 # The tessra command against simulated cameras in a private lab: finding a
 # camera by id, address, serial or name; dump, get, set and run; usage
 # errors that touch no camera; failures that name the status; grabbing
-# frames to files and streaming.
+# frames to files and streaming; printing a camera's events.
 set -uo pipefail
 repo=$1 bin=$2
 if [[ "${NETLAB_DIR:-}" == "" ]]; then
@@ -95,6 +95,19 @@ check "grab an Rgb48 frame" 0 '^1 frame saved' -- "$tessra" grab 192.168.77.12 -
 check_images "Rgb48 frames are 16-bit P6 files" "$images/rgb48" ppm P6 1360 1024 65535 6 1
 check "stream for 2 s sums up" 0 '^summary: [0-9.]+ s, [0-9.]+ frames/s, [0-9.]+ MB/s; complete [1-9][0-9]*, missing data 0, too small 0, cancelled 0' \
     -- "$tessra" stream 1 --seconds 2
+
+# A camera of the "events" profile sends an exposure end per frame (its
+# block id in the first word) between acquisition start and end.
+read -r _ _ events_ip _ < <("$repo/scripts/netlab" camera add ev --profile events)
+check "events with control only" 2 'events needs control of the camera' \
+    -- "$tessra" events --monitor "$events_ip"
+check "events while acquiring prints them and counts them" 0 \
+    '^event 40000  time [0-9]+ \([0-9.]+ s\)  data [1-9][0-9]* 0 0 0$' \
+    -- "$tessra" events "$events_ip" --seconds 1 --acquire
+check "events ends with the count" 0 '^[1-9][0-9]* events$' \
+    -- "$tessra" events "$events_ip" --seconds 1 --acquire
+check "events are disabled again afterwards" 0 '^EventsEnable = 0$' \
+    -- "$tessra" get "$events_ip" EventsEnable
 
 [[ $failures -eq 0 ]] && echo "tessra lab test passed"
 exit $((failures > 0))

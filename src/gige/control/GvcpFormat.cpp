@@ -301,6 +301,29 @@ uint32_t ParseEvents(const uint8_t* payload, uint32_t length, EventEntry* entrie
     return count;
 }
 
+MessageKind ParseMessage(const uint8_t* datagram, uint32_t size, CommandHeader& header,
+                         EventEntry* entries, uint32_t& count)
+{
+    count = 0;
+    if (size < kHeaderSize || datagram[0] != kKey)
+        return MessageKind::Invalid;
+    header.flags = datagram[1];
+    header.command = TcGet16(datagram + 2);
+    header.length = TcGet16(datagram + 4);
+    header.requestId = TcGet16(datagram + 6);
+    if (uint32_t{header.length} + kHeaderSize > size)
+        return MessageKind::Invalid; // cut on the way, or lying: nothing is read
+    switch (header.command) {
+    case kEventCmd:
+        count = ParseEvents(datagram + kHeaderSize, header.length, entries);
+        return MessageKind::Event;
+    case kEventDataCmd:
+        return MessageKind::EventData;
+    default:
+        return MessageKind::Other;
+    }
+}
+
 MakerAnswer CheckMakerAnswer(const uint8_t* payload, uint32_t length, const Mac& expected,
                              uint32_t expectedDataLength, uint16_t answerCode)
 {

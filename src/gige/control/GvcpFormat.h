@@ -137,6 +137,19 @@ bool ParseDiscovery(const uint8_t* payload, uint32_t length, DiscoveryInfo& info
 // At most 33 entries; a longer payload is read as 33.
 uint32_t ParseEvents(const uint8_t* payload, uint32_t length, EventEntry* entries);
 
+// What a device sends on the message channel.
+enum class MessageKind {
+    Invalid,   // short, wrong key, or a length field that claims more than arrived
+    Event,     // EVENT_CMD: its entries are parsed
+    EventData, // EVENTDATA_CMD: only acknowledged, never read
+    Other,
+};
+// A message-channel datagram: the header (its length may leave trailing
+// bytes unread, never claim more than the datagram holds) and, for an
+// event, up to 33 entries taken from the bytes the header accounts for.
+MessageKind ParseMessage(const uint8_t* datagram, uint32_t size, CommandHeader& header,
+                         EventEntry* entries, uint32_t& count);
+
 enum class MakerAnswer { Accept, WrongLength, Ignore };
 // Accept: the data starts at payload + 16. WrongLength completes the
 // command with Length; Ignore leaves it waiting.

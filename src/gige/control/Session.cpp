@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/Bytes.h"
+#include "core/Trace.h"
 #include "gige/stream/StreamChannel.h"
 
 namespace {
@@ -23,6 +24,8 @@ constexpr uint32_t kOldHeartbeatDefault = 3000;
 constexpr uint32_t kRaisedHeartbeat = 6000;
 constexpr uint32_t kBareHeartbeatTimeout = 600;
 constexpr uint32_t kBareRetries = 2;
+// Capability bits of a camera that sends events (and event data).
+constexpr uint32_t kCapabilityEvents = 0x08 | 0x10;
 
 // Model codes whose time stamps count at the faster clock when the
 // frequency registers read 0.
@@ -67,6 +70,7 @@ cTcGigESession::cTcGigESession(const Target& deviceTarget, pTcGigESessionObserve
 
 cTcGigESession::~cTcGigESession()
 {
+    listener.reset(); // joined before anything it reports to goes
     stream.reset();
     if (controller) {
         controller->StopAndWait();
@@ -135,11 +139,47 @@ tTcStatus cTcGigESession::OpenMaster()
     if (raiseTimeout)
         result = WriteRegister(gvcp::reg::kHeartbeatTimeout, kRaisedHeartbeat);
     controller->SetHeartbeatTimeout(timeout);
-    if (result.Ok() && (capability & 0x18) != 0)
+    if (result.Ok() && (capability & kCapabilityEvents) != 0)
         result = StartEventChannel();
     if (result.Failed())
         ReleaseControl();
     return result;
+}
+
+tTcStatus cTcGigESession::StartEventChannel()
+{
+    if (!listener) {
+        // The camera answers from its own address, or, reached only by
+        // broadcast, from where discovery last saw it.
+        uint32_t source = IsReachable() ? target.address : target.sourceAddress;
+        listener.reset(new (std::nothrow) cTcGigEListener(target.adapterMac, source, this));
+        if (!listener || listener->Status().Failed()) {
+            Trace("no camera events: the message-channel listener could not be made");
+            listener.reset();
+            return tTcStatus::Success;
+        }
+        tTcStatus started = listener->Start();
+        if (started.Ok())
+            started = listener->WaitStarted(2000);
+        if (started.Failed()) {
+            listener.reset(); // stopped and joined
+            return started;
+        }
+    }
+    uint32_t host = 0;
+    if (HostAddress(host).Failed())
+        return tTcStatus::Success; // nowhere to send them: no events
+    tTcStatus result = WriteRegister(gvcp::reg::kMessageDestination, host);
+    if (result.Ok())
+        result = WriteRegister(gvcp::reg::kMessagePort, listener->LocalPort());
+    return result;
+}
+
+// On the listener's thread.
+void cTcGigESession::OnEvents(const sTcCameraEvent* records, uint32_t count)
+{
+    if (transportObserver)
+        transportObserver->OnSessionEvents(*this, records, count);
 }
 
 // A master open that fails after claiming control gives it back and stops

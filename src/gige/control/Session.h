@@ -16,13 +16,17 @@
 #include "capture/CaptureSession.h"
 #include "core/Base.h"
 #include "gige/control/Controller.h"
+#include "gige/control/Listener.h"
 #include "gige/control/SessionObservers.h"
 #include "tessra.h"
 
 class cTcGigEStreamChannel;
 struct sTcStreamStats;
 
-class cTcGigESession : public pTcBase, public pTcCaptureSession, private pTcGigEPnPObserver {
+class cTcGigESession : public pTcBase,
+                       public pTcCaptureSession,
+                       private pTcGigEPnPObserver,
+                       private pTcGigEEventObserver {
 public:
     enum Access : uint32_t { Closed = 0, Monitor = 1, Master = 3, Bare = 4 };
 
@@ -113,6 +117,9 @@ public:
     tTcStatus HostAddress(uint32_t& address) const;
 
     cTcGigEController& Controller() { return *controller; }
+    // The message-channel listener's port; 0 while the session has none
+    // (never opened as master, or the camera offers no events).
+    uint16_t EventPort() const { return listener ? listener->LocalPort() : 0; }
 
     // Stream channel 0 (SessionStream.cpp). The capture's calls: see
     // pTcCaptureSession.
@@ -137,6 +144,7 @@ public:
 
 private:
     void OnDeviceLost() override;
+    void OnEvents(const sTcCameraEvent* records, uint32_t count) override;
     // Whether several registers may go in one command: the capability's
     // concatenation bit, read (as a single register) when not yet known.
     bool Concatenates();
@@ -155,8 +163,10 @@ private:
     tTcStatus ReadSensorDescription();
     tTcStatus ReadTickFrequency();
     tTcStatus ReadStreamDefaults();
-    // Where the message-channel listener starts for devices that send events.
-    tTcStatus StartEventChannel() { return tTcStatus::Success; }
+    // Starts the message-channel listener (once per session) and points the
+    // camera's message channel at it. A listener that cannot be made leaves
+    // the session without events; one that cannot start fails the open.
+    tTcStatus StartEventChannel();
 
     const Target target;
     pTcGigESessionObserver* const transportObserver;
@@ -165,6 +175,9 @@ private:
     // Made with the session; its receiver is stopped before the controller
     // it sends resend requests through.
     std::unique_ptr<cTcGigEStreamChannel> stream;
+    // From the first master open of a camera that sends events until the
+    // session goes; a close leaves it running.
+    std::unique_ptr<cTcGigEListener> listener;
 
     std::atomic<uint32_t> access{Closed};
     std::atomic<bool> present{false};

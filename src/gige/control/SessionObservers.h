@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/Status.h"
+#include "tessra.h"
 
 class cTcGigESession;
 
@@ -21,4 +22,6 @@ class pTcGigESessionObserver {
 public:
     virtual ~pTcGigESessionObserver() = default;
     virtual void OnSessionLost(cTcGigESession& session) = 0;
+    // The records of one event packet, on the session's listener thread.
+    virtual void OnSessionEvents(cTcGigESession&, const sTcCameraEvent*, uint32_t) {}
 };

@@ -52,7 +52,9 @@ void FillLoaderInfo(uint32_t id, const sTcLoaderIdentity& identity, sTcCameraInf
 
 } // namespace
 
-cTcGigEBusManager::cTcGigEBusManager(pTcLinkObserver* observer) : linkObserver(observer)
+cTcGigEBusManager::cTcGigEBusManager(pTcLinkObserver* observer,
+                                     pTcCameraEventObserver* cameraEventObserver)
+    : linkObserver(observer), eventObserver(cameraEventObserver)
 {
 }
 
@@ -75,8 +77,29 @@ tTcStatus cTcGigEBusManager::Start(bool discovery)
     if (result.Ok())
         result = notifier->Start();
     if (result.Ok())
+        result = StartEventNotifier();
+    if (result.Ok())
         result = transport.Start(discovery);
     return result;
+}
+
+tTcStatus cTcGigEBusManager::StartEventNotifier()
+{
+    eventNotifier.reset(new (std::nothrow) cTcEventNotifier(eventObserver));
+    if (!eventNotifier)
+        return tTcStatus::NoMemory;
+    tTcStatus result = eventNotifier->Status();
+    if (result.Ok())
+        result = eventNotifier->Start();
+    if (result.Ok())
+        result = eventNotifier->WaitStarted(2000);
+    return result;
+}
+
+void cTcGigEBusManager::OnCameraEvents(uint32_t id, const sTcCameraEvent* records, uint32_t count)
+{
+    if (eventNotifier)
+        eventNotifier->Enqueue(id, records, count);
 }
 
 void cTcGigEBusManager::AbortWaits()
@@ -106,7 +129,12 @@ void cTcGigEBusManager::Stop()
         notifier->StopAndWait();
         notifier.reset();
     }
+    // No callback after this; a listener still running queues into a
+    // stopped notifier until the transport ends it.
+    if (eventNotifier)
+        eventNotifier->StopAndWait();
     transport.Stop();
+    eventNotifier.reset(); // undelivered batches go with it
     cTcGuard guard(tableMutex);
     cameras.clear();
 }

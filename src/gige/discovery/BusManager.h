@@ -20,12 +20,15 @@
 
 #include "api/GigECamera.h"
 #include "core/JobThreads.h"
+#include "gige/discovery/EventNotifier.h"
 #include "gige/discovery/PnPNotifier.h"
 #include "gige/discovery/Transport.h"
 
 class cTcGigEBusManager : private pTcTransportObserver {
 public:
-    explicit cTcGigEBusManager(pTcLinkObserver* linkObserver);
+    // eventObserver: where camera events go (nullptr: nowhere).
+    explicit cTcGigEBusManager(pTcLinkObserver* linkObserver,
+                               pTcCameraEventObserver* eventObserver = nullptr);
     ~cTcGigEBusManager() override;
 
     tTcStatus Start(bool discovery);
@@ -76,6 +79,8 @@ private:
     };
 
     void OnTransportEvent(eTcTransportEvent event, uint32_t id, uint32_t value) override;
+    void OnCameraEvents(uint32_t id, const sTcCameraEvent* records, uint32_t count) override;
+    tTcStatus StartEventNotifier();
     CameraRecord* Record(uint32_t id) TC_REQUIRES(tableMutex);
     CameraRecord* Find(uint32_t id) TC_REQUIRES(tableMutex);
     // Holding no lock: until pings have judged whether a device discovery
@@ -110,6 +115,10 @@ private:
     std::map<uint32_t, CameraRecord> cameras TC_GUARDED_BY(tableMutex);
     cTcGigETransport transport{this};
     std::unique_ptr<cTcPnPNotifier> notifier;
+    pTcCameraEventObserver* const eventObserver;
+    // From Start until after the transport stopped: the sessions' listeners
+    // queue into it, and none outlives the transport.
+    std::unique_ptr<cTcEventNotifier> eventNotifier;
     cTcJobThreads jobs;
     std::atomic<bool> stopping{false}; // set under the table lock
 

@@ -514,3 +514,11 @@ void cTcGigETransport::CloseUpload(std::unique_ptr<cTcGigEUpload> upload)
     if (upload && upload->IsOpen())
         upload->Close().Ignore(); // the channel goes either way
 }
+
+// Only master sessions listen for events, and they are exclusive ones:
+// no lookup needed, nothing held.
+void cTcGigETransport::OnSessionEvents(cTcGigESession& session, const sTcCameraEvent* records,
+                                       uint32_t count)
+{
+    owner->OnCameraEvents(session.UniqueId(), records, count);
+}

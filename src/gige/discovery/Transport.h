@@ -23,6 +23,9 @@ public:
     virtual ~pTcTransportObserver() = default;
     // On the discoverer's or a controller's thread, without the transport's lock.
     virtual void OnTransportEvent(eTcTransportEvent event, uint32_t uniqueId, uint32_t value) = 0;
+    // The records of one event packet, on the listener thread of the
+    // camera's session, without the transport's lock.
+    virtual void OnCameraEvents(uint32_t, const sTcCameraEvent*, uint32_t) {}
 };
 
 class cTcGigETransport : private cTcLocker,
@@ -110,6 +113,8 @@ private:
     // without the lock.
     static std::unique_ptr<cTcGigEUpload> EndLoaderStay(Entry& entry);
     static void CloseUpload(std::unique_ptr<cTcGigEUpload> upload);
+    void OnSessionEvents(cTcGigESession& session, const sTcCameraEvent* records,
+                         uint32_t count) override;
     // Drops the entry of a device discovery forgot, unless a session holds it.
     void Forget(uint32_t id);
     tTcStatus NewSession(uint32_t id, std::unique_ptr<cTcGigESession>& session);

@@ -1,0 +1,175 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "Capture.h"
+#include "Cli.h"
+#include "Commands.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kUsage = "tessra events CAMERA [--seconds S] [--acquire]";
+constexpr const char* kDetails =
+    "Enables every event the camera offers (\"EventsInquiry\" into \"EventsEnable\"),\n"
+    "prints each event as it arrives for S seconds (5 by default; Ctrl-C ends sooner),\n"
+    "then disables them again. A line gives the event id, its time stamp in camera\n"
+    "ticks (and seconds, by \"TimeStampFrequency\") and its four data words; the first\n"
+    "word is the block id of the frame it belongs to.\n"
+    "Many events come only while the camera acquires (exposure end per frame,\n"
+    "acquisition start and end): --acquire streams meanwhile (frames are not kept);\n"
+    "without it the command only listens, for events another cause brings (triggers,\n"
+    "inputs). Events need control of the camera, so --monitor is refused.\n";
+constexpr double kMostSeconds = 86400;
+// Events of the acquisition's end arrive after it stopped.
+constexpr auto kLinger = std::chrono::milliseconds(500);
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    interrupted = true;
+}
+
+// Ctrl-C and termination end the wait, not the process, so the camera is
+// left with its events disabled and its control released.
+class InterruptScope {
+public:
+    InterruptScope()
+    {
+        interrupted = false;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt);
+        sigaction(SIGTERM, &action, &oldTerm);
+    }
+    ~InterruptScope()
+    {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    struct sigaction oldInt {};
+    struct sigaction oldTerm {};
+};
+
+struct sPrinter {
+    uint32_t frequency = 0; // ticks per second; 0 unknown
+    std::atomic<uint64_t> printed{0};
+};
+
+// On the library's event thread.
+void PrintEvents(void* context, hTcCamera, const sTcCameraEvent* events, uint32_t count)
+{
+    auto* printer = static_cast<sPrinter*>(context);
+    for (uint32_t i = 0; i < count; ++i) {
+        const sTcCameraEvent& e = events[i];
+        const uint64_t ticks = (uint64_t{e.TimeHigh} << 32) | e.TimeLow;
+        char seconds[32] = "";
+        if (printer->frequency != 0)
+            std::snprintf(seconds, sizeof seconds, " (%.6f s)",
+                          static_cast<double>(ticks) / printer->frequency);
+        std::printf("event %u  time %llu%s  data %u %u %u %u\n", e.Id,
+                    static_cast<unsigned long long>(ticks), seconds, e.Words[0], e.Words[1],
+                    e.Words[2], e.Words[3]);
+    }
+    std::fflush(stdout);
+    printer->printed += count;
+}
+
+void WaitFor(double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+    while (!interrupted && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// Takes every occurrence of the flag out of argv (argc shrinks); whether
+// there was one.
+bool TakeFlag(int& argc, char** argv, const char* flag)
+{
+    int kept = 0;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], flag) != 0)
+            argv[kept++] = argv[i];
+    const bool found = kept != argc;
+    argc = kept;
+    return found;
+}
+
+int Listen(hTcCamera camera, double seconds, bool acquire)
+{
+    uint32_t offered = 0;
+    if (eTcError status = TcAttrUint32Get(camera, "EventsInquiry", &offered); status != TcErrNone)
+        return Fail("reading EventsInquiry (does the camera send events?)", status);
+    if (eTcError status = TcAttrUint32Set(camera, "EventsEnable", offered); status != TcErrNone)
+        return Fail("setting EventsEnable", status);
+    sPrinter printer;
+    if (TcAttrUint32Get(camera, "TimeStampFrequency", &printer.frequency) != TcErrNone)
+        printer.frequency = 0;
+    int result = 0;
+    if (eTcError status = TcCameraEventCallbackRegister(camera, PrintEvents, &printer);
+        status != TcErrNone) {
+        result = Fail("registering the event callback", status);
+    } else {
+        std::printf("events 0x%08X enabled; listening for %g s\n", offered, seconds);
+        std::fflush(stdout);
+        InterruptScope scope;
+        Capture capture(camera, true, nullptr);
+        std::string step;
+        eTcError started = acquire ? capture.Start(step) : TcErrNone;
+        if (started != TcErrNone) {
+            result = Fail(step, started);
+        } else {
+            WaitFor(seconds);
+            capture.Stop();
+            if (acquire && !interrupted)
+                std::this_thread::sleep_for(kLinger);
+        }
+        TcCameraEventCallbackUnRegister(camera, PrintEvents);
+    }
+    TcAttrUint32Set(camera, "EventsEnable", 0); // best effort: the close ends them too
+    std::printf("%llu events%s\n", static_cast<unsigned long long>(printer.printed.load()),
+                interrupted ? " (interrupted)" : "");
+    if (result == 0 && printer.printed == 0 && !acquire)
+        std::printf("(many events come only while the camera acquires: try --acquire)\n");
+    return result;
+}
+
+} // namespace
+
+int Events(int argc, char** argv)
+{
+    if (AsksForHelp(argc, argv))
+        return Help(kUsage, kDetails);
+    std::string secondsText = "5", problem;
+    if (!TakeValueOptions(argc, argv, {{"-s", "--seconds", &secondsText}}, problem))
+        return UsageError(problem, kUsage);
+    char* end = nullptr;
+    const double seconds = std::strtod(secondsText.c_str(), &end);
+    if (secondsText.empty() || *end != '\0' || !(seconds > 0 && seconds <= kMostSeconds))
+        return UsageError("--seconds takes a time from 0 to 86400 seconds", kUsage);
+    const bool acquire = TakeFlag(argc, argv, "--acquire");
+    CameraOptions options;
+    std::vector<std::string> positional;
+    if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "events takes one camera"},
+                                       options, positional))
+        return usage;
+    if (options.access != TcAccessMaster)
+        return UsageError("events needs control of the camera (no --monitor)", kUsage);
+    return WithCamera(positional[0], options,
+                      [&](hTcCamera camera) { return Listen(camera, seconds, acquire); });
+}
+
+} // namespace cli
