@@ -190,6 +190,24 @@ int Help(const char* usage, const char* details)
     return 0;
 }
 
+bool TakeSeconds(int& argc, char** argv, const char* fallback, const char* usage, double& seconds,
+                 int& usageStatus)
+{
+    constexpr double kMostSeconds = 86400;
+    std::string text = fallback, problem;
+    if (!TakeValueOptions(argc, argv, {{"-s", "--seconds", &text}}, problem)) {
+        usageStatus = UsageError(problem, usage);
+        return false;
+    }
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0 && seconds <= kMostSeconds)) {
+        usageStatus = UsageError("--seconds takes a time from 0 to 86400 seconds", usage);
+        return false;
+    }
+    return true;
+}
+
 bool TakeValueOptions(int& argc, char** argv, std::initializer_list<sValueOption> options,
                       std::string& problem)
 {

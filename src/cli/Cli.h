@@ -96,6 +96,12 @@ struct sValueOption {
 bool TakeValueOptions(int& argc, char** argv, std::initializer_list<sValueOption> options,
                       std::string& problem);
 
+// Takes "-s/--seconds S" (fallback when absent) out of argv: a time above 0
+// and at most a day. Otherwise false after a usage error was printed, and
+// usageStatus holds the command's exit status.
+bool TakeSeconds(int& argc, char** argv, const char* fallback, const char* usage, double& seconds,
+                 int& usageStatus);
+
 // Runs body(handle) with the library started and CAMERA open, reporting a
 // failure on the way; the camera is closed and the library stopped after.
 template <class Body>

@@ -25,7 +25,6 @@ constexpr const char* kDetails =
     "acquisition start and end): --acquire streams meanwhile (frames are not kept);\n"
     "without it the command only listens, for events another cause brings (triggers,\n"
     "inputs). Events need control of the camera, so --monitor is refused.\n";
-constexpr double kMostSeconds = 86400;
 // Events of the acquisition's end arrive after it stopped.
 constexpr auto kLinger = std::chrono::milliseconds(500);
 
@@ -153,13 +152,9 @@ int Events(int argc, char** argv)
 {
     if (AsksForHelp(argc, argv))
         return Help(kUsage, kDetails);
-    std::string secondsText = "5", problem;
-    if (!TakeValueOptions(argc, argv, {{"-s", "--seconds", &secondsText}}, problem))
-        return UsageError(problem, kUsage);
-    char* end = nullptr;
-    const double seconds = std::strtod(secondsText.c_str(), &end);
-    if (secondsText.empty() || *end != '\0' || !(seconds > 0 && seconds <= kMostSeconds))
-        return UsageError("--seconds takes a time from 0 to 86400 seconds", kUsage);
+    double seconds = 0;
+    if (int usage = 0; !TakeSeconds(argc, argv, "5", kUsage, seconds, usage))
+        return usage;
     const bool acquire = TakeFlag(argc, argv, "--acquire");
     CameraOptions options;
     std::vector<std::string> positional;

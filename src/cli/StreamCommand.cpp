@@ -19,7 +19,6 @@ constexpr const char* kDetails =
     "Streams for S seconds (10 by default) without keeping the images. Prints once a\n"
     "second the frames per second, the image data rate and the frames by status, with\n"
     "the camera's statistics where it offers them, then a summary.\n";
-constexpr double kMostSeconds = 86400;
 
 // Printed each second when the camera has them.
 constexpr const char* kStatistics[] = {
@@ -119,13 +118,9 @@ int Stream(int argc, char** argv)
 {
     if (AsksForHelp(argc, argv))
         return Help(kUsage, kDetails);
-    std::string secondsText = "10", problem;
-    if (!TakeValueOptions(argc, argv, {{"-s", "--seconds", &secondsText}}, problem))
-        return UsageError(problem, kUsage);
-    char* end = nullptr;
-    const double seconds = std::strtod(secondsText.c_str(), &end);
-    if (secondsText.empty() || *end != '\0' || !(seconds > 0 && seconds <= kMostSeconds))
-        return UsageError("--seconds takes a time from 0 to 86400 seconds", kUsage);
+    double seconds = 0;
+    if (int usage = 0; !TakeSeconds(argc, argv, "10", kUsage, seconds, usage))
+        return usage;
     CameraOptions options;
     std::vector<std::string> positional;
     if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "stream takes one camera"},
