@@ -130,3 +130,8 @@ using tTcFilterDeviceOpener = tTcStatus (*)(std::unique_ptr<pTcFilterDevice>& de
 tTcStatus TcOpenFilterDevice(std::unique_ptr<pTcFilterDevice>& device);
 // Tests put a device of their own in place of the engine; null restores it.
 void TcInstallFilterDevice(tTcFilterDeviceOpener opener);
+
+// The library's packet-ring engine. NotFound when it cannot be used here
+// (switched off, or no packet sockets for this process), with the reason
+// traced.
+tTcStatus TcOpenPacketRingDevice(std::unique_ptr<pTcFilterDevice>& device);
