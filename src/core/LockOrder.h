@@ -23,9 +23,12 @@ enum class eTcLockLevel : uint8_t {
     Transport = 60,      // the transport's device entries and sessions
     DeviceMap = 70,      // what discovery knows of each device
     DiscovererSeeks = 72,
-    ThreadLoop = 80,  // a worker's, drone's or looper's own state
-    FrameQueue = 84,  // one queue of frames between two threads
-    StreamStats = 86, // a stream receiver's published statistics
+    RingResendRoutes = 76, // the packet-ring engine's way to each session's controller
+    ThreadLoop = 80,       // a worker's, drone's or looper's own state
+    RingStreams = 82,      // the packet-ring engine's streams
+    RingStream = 83,       // one ring stream's assembler and requests
+    FrameQueue = 84,       // one queue of frames between two threads
+    StreamStats = 86,      // a stream receiver's published statistics
     JobThreads = 88,
     ThreadJoin = 90, // starting, waiting for and joining one thread
     Admission = 94,  // calls admitted while the library is ready

@@ -1,0 +1,181 @@
+#include "gige/filter/PacketRingSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <linux/filter.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+
+#include "core/Trace.h"
+
+namespace {
+
+// The kernel's filter; the accepted snap length is the whole frame.
+constexpr uint32_t kAccept = 0x40000;
+constexpr uint32_t kReject = 16; // index of the rejecting return
+
+constexpr uint8_t Skip(uint32_t from)
+{
+    return static_cast<uint8_t>(kReject - from - 1);
+}
+
+// Loads from these offsets read the kernel's metadata, not the frame.
+constexpr uint32_t Ancillary(int field)
+{
+    return static_cast<uint32_t>(SKF_AD_OFF + field);
+}
+
+void MakeFilter(const sTcRingMatch& match, sock_filter (&code)[kReject + 1])
+{
+    const sock_filter program[kReject + 1] = {
+        /* 0 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, Skip(1)),
+        // A tag the adapter took off into the metadata.
+        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Ancillary(SKF_AD_VLAN_TAG_PRESENT)),
+        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, Skip(3)),
+        // Addressed to this host (or a group it may have joined): not our
+        // own sends on the way out, nor others' frames a promiscuous
+        // adapter lets by.
+        /* 4 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, Ancillary(SKF_AD_PKTTYPE)),
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, PACKET_MULTICAST, Skip(5), 0),
+        /* 6 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 14 + 9),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, Skip(7)),
+        /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 14 + 12),
+        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, match.cameraAddress, 0, Skip(9)),
+        /* 10 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 14 + 6),
+        /* 11 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x3FFF, Skip(11), 0),
+        /* 12 */ BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 14),
+        /* 13 */ BPF_STMT(BPF_LD | BPF_H | BPF_IND, 14 + 2),
+        /* 14 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, match.streamPort, 0, Skip(14)),
+        /* 15 */ BPF_STMT(BPF_RET | BPF_K, kAccept),
+        /* 16 */ BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    memcpy(code, program, sizeof program);
+}
+
+tTcStatus Failed(const char* what)
+{
+    Trace("packet ring: %s failed: %s", what, strerror(errno));
+    return errno == EPERM || errno == EACCES ? tTcStatus::AccessDenied : tTcStatus::SystemFailure;
+}
+
+} // namespace
+
+cTcPacketRing::~cTcPacketRing()
+{
+    Close();
+}
+
+bool cTcPacketRing::CanOpenPacketSocket()
+{
+    // Protocol 0: the socket receives nothing until bound.
+    cTcUniqueFd probe(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
+    return static_cast<bool>(probe);
+}
+
+tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wanted)
+{
+    Close();
+    match = wanted;
+    // Unbound (protocol 0) until the filter and ring are in place, so no
+    // unfiltered frame ever lands in the ring.
+    fd.reset(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
+    if (!fd)
+        return Failed("packet socket");
+    int version = TPACKET_V3;
+    if (setsockopt(fd.get(), SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
+        return Failed("TPACKET_V3");
+    sock_filter code[kReject + 1];
+    MakeFilter(match, code);
+    sock_fprog program{static_cast<unsigned short>(kReject + 1), code};
+    if (setsockopt(fd.get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
+        return Failed("socket filter");
+    tpacket_req3 request{};
+    request.tp_block_size = kBlockSize;
+    request.tp_block_nr = kBlockCount;
+    request.tp_frame_size = 2048; // V3 packs frames; this only sizes the kernel's count
+    request.tp_frame_nr = kBlockSize / 2048 * kBlockCount;
+    request.tp_retire_blk_tov = kRetireMs;
+    if (setsockopt(fd.get(), SOL_PACKET, PACKET_RX_RING, &request, sizeof request) != 0)
+        return Failed("receive ring");
+    mapSize = size_t{kBlockSize} * kBlockCount;
+    void* mapped =
+        mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_LOCKED, fd.get(), 0);
+    if (mapped == MAP_FAILED) // locked pages are a wish, not a need
+        mapped = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    if (mapped == MAP_FAILED) {
+        mapSize = 0;
+        return Failed("ring mapping");
+    }
+    map = static_cast<uint8_t*>(mapped);
+    nextBlock = 0;
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_protocol = htons(ETH_P_IP);
+    address.sll_ifindex = static_cast<int>(interfaceIndex);
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return Failed("binding to the adapter");
+    return tTcStatus::Success;
+}
+
+void cTcPacketRing::Close()
+{
+    if (map)
+        munmap(map, mapSize);
+    map = nullptr;
+    mapSize = 0;
+    fd.reset();
+}
+
+uint32_t cTcPacketRing::Drain(pTcRingReader& reader)
+{
+    uint32_t frames = 0;
+    if (!map)
+        return 0;
+    // At most one lap: blocks filled meanwhile wait for the next wake-up.
+    for (uint32_t walked = 0; walked < kBlockCount; ++walked) {
+        uint8_t* block = map + size_t{nextBlock} * kBlockSize;
+        auto* descriptor = reinterpret_cast<tpacket_block_desc*>(block);
+        if ((__atomic_load_n(&descriptor->hdr.bh1.block_status, __ATOMIC_ACQUIRE) &
+             TP_STATUS_USER) == 0)
+            break;
+        WalkBlock(block, reader, frames);
+        __atomic_store_n(&descriptor->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+        nextBlock = (nextBlock + 1) % kBlockCount;
+    }
+    return frames;
+}
+
+// Every offset comes from the kernel's headers and is still checked against
+// the block before it is followed.
+void cTcPacketRing::WalkBlock(uint8_t* block, pTcRingReader& reader, uint32_t& frames)
+{
+    const auto* descriptor = reinterpret_cast<const tpacket_block_desc*>(block);
+    const uint32_t count = descriptor->hdr.bh1.num_pkts;
+    uint32_t offset = descriptor->hdr.bh1.offset_to_first_pkt;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (offset < sizeof(tpacket_block_desc) || offset + sizeof(tpacket3_hdr) > kBlockSize)
+            return;
+        const auto* header = reinterpret_cast<const tpacket3_hdr*>(block + offset);
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(
+            block + offset + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
+        const uint32_t start = offset + header->tp_mac;
+        const uint32_t length = header->tp_snaplen;
+        ++frames;
+        const uint8_t* payload = nullptr;
+        uint32_t payloadLength = 0;
+        // A cut frame (snap length short of the wire length) is skipped whole.
+        if (header->tp_mac >= TPACKET_ALIGN(sizeof(tpacket3_hdr)) + sizeof(sockaddr_ll) &&
+            start <= kBlockSize && link->sll_pkttype <= PACKET_MULTICAST &&
+            length <= kBlockSize - start && length == header->tp_len &&
+            (header->tp_status & TP_STATUS_VLAN_VALID) == 0 &&
+            TcRingDatagram(block + start, length, match, payload, payloadLength))
+            reader.Datagram(payload, payloadLength);
+        if (header->tp_next_offset == 0)
+            return;
+        offset += header->tp_next_offset;
+    }
+}

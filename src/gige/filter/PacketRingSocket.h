@@ -1,0 +1,56 @@
+// A packet socket on one adapter with a memory-mapped TPACKET_V3 receive
+// ring and a classic socket filter that lets only the stream's datagrams
+// in: untagged IPv4, UDP, not a fragment, from the camera to the stream
+// port. The owning thread waits on it and walks the blocks the kernel hands
+// over, one frame at a time, and gives each block back once walked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Status.h"
+#include "core/UniqueFd.h"
+#include "gige/filter/PacketRingFrame.h"
+
+class pTcRingReader {
+public:
+    virtual ~pTcRingReader() = default;
+    // One of the stream's UDP payloads; valid only during the call.
+    virtual void Datagram(const uint8_t* payload, uint32_t length) = 0;
+};
+
+class cTcPacketRing {
+public:
+    // 16 blocks of 256 KiB: about 30 ms of a 1 GbE stream when the thread
+    // is held up, and a block is handed over at the latest after kRetireMs.
+    static constexpr uint32_t kBlockSize = 256 * 1024;
+    static constexpr uint32_t kBlockCount = 16;
+    static constexpr uint32_t kRetireMs = 4;
+
+    cTcPacketRing() = default;
+    ~cTcPacketRing();
+    cTcPacketRing(const cTcPacketRing&) = delete;
+    cTcPacketRing& operator=(const cTcPacketRing&) = delete;
+
+    // AccessDenied without the right to open packet sockets; SystemFailure
+    // (traced) when the ring cannot be set up.
+    tTcStatus Open(uint32_t interfaceIndex, const sTcRingMatch& match);
+    void Close();
+    int Fd() const { return fd.get(); }
+
+    // Walks every block the kernel has handed over, in ring order, and
+    // gives each back. Returns the frames seen.
+    uint32_t Drain(pTcRingReader& reader);
+
+    // Whether this process may open a packet socket at all.
+    static bool CanOpenPacketSocket();
+
+private:
+    void WalkBlock(uint8_t* block, pTcRingReader& reader, uint32_t& frames);
+
+    cTcUniqueFd fd;
+    uint8_t* map = nullptr;
+    size_t mapSize = 0;
+    uint32_t nextBlock = 0;
+    sTcRingMatch match;
+};
