@@ -1,12 +1,16 @@
 #include "attributes/catalogue/StatsAttributes.h"
 
+#include <cstdio>
+
 #include "attributes/catalogue/StatsFeature.h"
+#include "gige/filter/GigEFilter.h"
 
 namespace {
 
 constexpr const char* kStats = "/Stats";
 constexpr uint32_t kShown = TcFlagRead | TcFlagVolatile;
 constexpr uint32_t kStandard = 0;
+constexpr uint32_t kFilter = 1;
 constexpr float kMillisecondsPerSecond = 1000.0F;
 constexpr float kHighestRate = 1000.0F;
 
@@ -41,27 +45,37 @@ cTcGigEAttrFilterDriver::cTcGigEAttrFilterDriver(cTcGigEFeatureStats& owner)
     : pTcEnumAttribute(kShown, kStats), feature(owner)
 {
     Inherit(entries.Add(kStandard, "Standard"));
-    Inherit(entries.Add(1, "Filter"));
+    Inherit(entries.Add(kFilter, "Filter"));
     Inherit(entries.Add(2, "Performance"));
 }
 
 tTcStatus cTcGigEAttrFilterDriver::GetString(const char*& name)
 {
     feature.Snapshot();
-    return entries.NameOf(kStandard, name);
+    return entries.NameOf(feature.UsesFilter() ? kFilter : kStandard, name);
 }
 
 tTcStatus cTcGigEAttrFilterDriver::GetUint(uint32_t& value)
 {
     feature.Snapshot();
-    value = kStandard;
+    value = feature.UsesFilter() ? kFilter : kStandard;
     return tTcStatus::Success;
 }
 
 cTcGigEAttrFilterVersion::cTcGigEAttrFilterVersion()
     : pTcStrAttribute(TcFlagRead | TcFlagConst, kStats)
 {
-    text = "n/a";
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    if (!TcDriverVersion(major, minor)) {
+        text = "n/a";
+    } else if (major == 0 && minor == 0) {
+        text = "<1.10";
+    } else {
+        char shown[24];
+        std::snprintf(shown, sizeof shown, "%u.%02u", major, minor);
+        text = shown;
+    }
 }
 
 tTcStatus cTcGigEAttrFilterVersion::GetString(const char*& shown)

@@ -56,7 +56,8 @@ private:
     cTcGigEFeatureStats& feature;
 };
 
-// "n/a": there is no packet-filter driver to ask.
+// The packet-filter device's version, asked once when built: "n/a" without
+// a device, "<1.10" when it does not say.
 class cTcGigEAttrFilterVersion : public pTcStrAttribute {
 public:
     cTcGigEAttrFilterVersion();

@@ -37,6 +37,11 @@ bool cTcGigEFeatureStats::Streaming() const
     return session.Streaming();
 }
 
+bool cTcGigEFeatureStats::UsesFilter() const
+{
+    return session.UsesFilter();
+}
+
 template <class Kind, class... Arguments>
 tTcStatus cTcGigEFeatureStats::Publish(cTcAttributeMap& camera, const char* name,
                                        Arguments&&... arguments)

@@ -25,6 +25,7 @@ public:
     // at first.
     const sTcStreamStats& Snapshot();
     bool Streaming() const;
+    bool UsesFilter() const;
 
     static constexpr std::chrono::milliseconds kRefreshAfter{20};
 

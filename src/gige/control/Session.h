@@ -110,6 +110,7 @@ public:
     uint32_t SensorHeight() const { return sensorHeight; }
 
     uint32_t DeviceAddress() const { return target.address; }
+    const gvcp::Mac& DeviceMac() const { return target.device; }
     const uint8_t* AdapterMac() const { return target.adapterMac; }
     uint32_t AdapterAddress() const { return target.adapterAddress; }
     // The adapter's address (host order), looked up when the target does
@@ -130,6 +131,8 @@ public:
     tTcStatus FlushFrames() override;
     // False before the first stream start.
     bool GetStreamStats(sTcStreamStats& stats);
+    // Whether a packet-filter device receives the stream.
+    bool UsesFilter() const;
     // Where a master streams with multicast on (host order; 239.255.0.1
     // until set).
     void SetMulticastGroup(uint32_t group);

@@ -46,6 +46,11 @@ bool cTcGigESession::GetStreamStats(sTcStreamStats& stats)
     return stream->GetStats(stats);
 }
 
+bool cTcGigESession::UsesFilter() const
+{
+    return stream->UsesFilter();
+}
+
 void cTcGigESession::SetMulticastGroup(uint32_t group)
 {
     stream->SetMulticastGroup(group);

@@ -1,5 +1,6 @@
 #include "gige/stream/StreamChannel.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -55,7 +56,7 @@ tTcStatus cTcGigEStreamChannel::SetStreaming(bool on)
             StopReceiver();
             return started;
         }
-    } else if (collector) {
+    } else if (collector || filter) {
         // Only the controlling host may close the camera's channel.
         if (session.IsMaster())
             session.WriteRegister(gvcp::reg::kStreamPort, 0)
@@ -79,7 +80,7 @@ tTcStatus cTcGigEStreamChannel::StartMaster()
         result =
             session.WriteRegister(gvcp::reg::kStreamDestination, multicast ? multicastGroup : host);
     if (result.Ok())
-        result = session.WriteRegister(gvcp::reg::kStreamPort, collector->LocalPort());
+        result = session.WriteRegister(gvcp::reg::kStreamPort, ReceiverPort());
     if (result.Ok())
         result = ReadDescription();
     return result;
@@ -122,6 +123,19 @@ tTcStatus cTcGigEStreamChannel::ReadDescription()
 
 tTcStatus cTcGigEStreamChannel::StartReceiver(uint16_t port)
 {
+    if (filter) {
+        if (filter->IsBound())
+            return StartFilter(port);
+        Trace("The packet-filter device no longer serves the adapter; the collector takes over");
+        filter->AbortAll().Ignore();
+        receiver = nullptr;
+        retired.push_back(std::move(filter));
+    } else if (!collector) {
+        if (tTcStatus chosen = ChooseFilter(port); chosen.Failed())
+            return chosen;
+        if (filter)
+            return StartFilter(port);
+    }
     tTcStatus result;
     if (!collector) {
         result = MakeReceiver(port);
@@ -172,6 +186,83 @@ tTcStatus cTcGigEStreamChannel::MakeReceiver(uint16_t port)
     return tTcStatus::Success;
 }
 
+tTcStatus cTcGigEStreamChannel::ChooseFilter(uint16_t port)
+{
+    const char* wanted = std::getenv("TESSRA_PACKET_RING");
+    if (wanted && std::strcmp(wanted, "0") == 0)
+        return tTcStatus::Success;
+    bool required = wanted && std::strcmp(wanted, "1") == 0;
+    if (!TcIsDriverBound(session.AdapterMac())) {
+        if (!required)
+            return tTcStatus::Success;
+        Trace("TESSRA_PACKET_RING=1: no packet-filter device serves the camera's adapter");
+        return tTcStatus::Resources;
+    }
+    uint32_t host = 0;
+    if (tTcStatus result = session.HostAddress(host); result.Failed())
+        return result;
+    std::unique_ptr<cTcGigEFilter> made(new (std::nothrow)
+                                            cTcGigEFilter(session.AdapterMac(), host, port));
+    tTcStatus result = made ? made->Status() : tTcStatus::NoMemory;
+    if (result.Failed()) {
+        Trace("The packet-filter device cannot take the stream (status %u)%s", result.Code(),
+              required ? "" : "; the collector receives it");
+        return required ? result : tTcStatus::Success;
+    }
+    filter = std::move(made);
+    return tTcStatus::Success;
+}
+
+tTcStatus cTcGigEStreamChannel::StartFilter(uint16_t port)
+{
+    tTcStatus result = tTcStatus::Success;
+    if (port != 0 && port != filter->LocalPort())
+        result = filter->ChangePort(port);
+    filter->SetTimestampFrequency(session.TickFrequency());
+    sTcFilterConfig config;
+    const gvcp::Mac& mac = session.DeviceMac();
+    const uint8_t cameraMac[kTcMacSize] = {
+        static_cast<uint8_t>(mac.high >> 8), static_cast<uint8_t>(mac.high),
+        static_cast<uint8_t>(mac.low >> 24), static_cast<uint8_t>(mac.low >> 16),
+        static_cast<uint8_t>(mac.low >> 8),  static_cast<uint8_t>(mac.low)};
+    std::memcpy(config.cameraMac, cameraMac, kTcMacSize);
+    config.cameraAddress = session.DeviceAddress();
+    config.controlPort = session.Controller().LocalPort();
+    config.packetSize = session.PacketSize();
+    config.resend = (session.Capability() & kCapabilityResend) != 0;
+    config.sensorBitDepth = session.BitDepth();
+    config.sensorWidth = session.SensorWidth();
+    config.sensorHeight = session.SensorHeight();
+    if (result.Ok())
+        result = filter->Configure(config);
+    if (result.Ok())
+        result = filter->Start();
+    if (result.Ok() && multicast) {
+        result = filter->JoinGroup(multicastGroup);
+        joined = result.Ok();
+    }
+    if (result.Ok())
+        receiver = filter.get();
+    return result;
+}
+
+void cTcGigEStreamChannel::StopFilter()
+{
+    if (joined)
+        filter->LeaveGroup().Ignore();
+    joined = false;
+    // The device's stream ends with the session either way.
+    if (filter->Stop().Ok())
+        filter->Unregister().Ignore();
+}
+
+uint16_t cTcGigEStreamChannel::ReceiverPort() const
+{
+    if (filter)
+        return filter->LocalPort();
+    return collector ? collector->LocalPort() : 0;
+}
+
 tTcStatus cTcGigEStreamChannel::Launch()
 {
     tTcStatus result = collector->Start();
@@ -182,6 +273,10 @@ tTcStatus cTcGigEStreamChannel::Launch()
 
 void cTcGigEStreamChannel::StopReceiver()
 {
+    if (filter) {
+        StopFilter();
+        return;
+    }
     if (!collector)
         return;
     if (joined)

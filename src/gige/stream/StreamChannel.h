@@ -3,15 +3,23 @@
 // (monitor), reads the image description at stream start, passes frames to
 // the receiver and completes what the receiver cannot know.
 //
-// The receiver is made at the first stream start and kept until the
-// session is destroyed: the frame looper takes finished frames from it
-// without the camera lock. Everything else runs under the camera lock.
+// The receiver is made at the first stream start: a packet-filter device's
+// stream when a device serves the adapter, else the collector. It is kept
+// until the session is destroyed: the frame looper takes finished frames
+// from it without the camera lock. A filter stream the device no longer
+// serves gives way to a collector but is kept aside until then.
+// Everything else runs under the camera lock.
+//
+// TESSRA_PACKET_RING=0 never uses a filter device; =1 makes a stream start
+// fail, with the reason traced, when no filter device can take the stream.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "gige/filter/GigEFilter.h"
 #include "gige/stream/Collector.h"
 
 class cTcGigESession;
@@ -40,6 +48,7 @@ public:
     tTcStatus FlushFrames();
     // False, and nothing written, before the first stream start.
     bool GetStats(sTcStreamStats& stats);
+    bool UsesFilter() const { return filter && receiver.load() == filter.get(); }
 
     void SetMulticast(bool on) { multicast = on; }
     bool Multicast() const { return multicast; }
@@ -55,7 +64,13 @@ private:
     // on this port (0: the system chooses, or the port it has).
     tTcStatus StartReceiver(uint16_t port);
     tTcStatus MakeReceiver(uint16_t port);
+    // Makes a filter stream when the device serves the adapter (or the
+    // environment insists); Success with none otherwise.
+    tTcStatus ChooseFilter(uint16_t port);
+    tTcStatus StartFilter(uint16_t port);
+    void StopFilter();
     tTcStatus Launch();
+    uint16_t ReceiverPort() const;
     // Leaves the group and ends the receiver's thread.
     void StopReceiver();
     void StopThread();
@@ -72,6 +87,9 @@ private:
 
     cTcGigESession& session;
     std::unique_ptr<cTcGigECollector> collector;
+    std::unique_ptr<cTcGigEFilter> filter;
+    // Filter streams given up while the frame looper may still hold them.
+    std::vector<std::unique_ptr<cTcGigEFilter>> retired;
     // The collector once it has started; read by the frame looper.
     std::atomic<pTcStreamReceiver*> receiver{nullptr};
     sDescription description;
