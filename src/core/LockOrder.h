@@ -25,6 +25,7 @@ enum class eTcLockLevel : uint8_t {
     DiscovererSeeks = 72,
     RingResendRoutes = 76, // the packet-ring engine's way to each session's controller
     ThreadLoop = 80,       // a worker's, drone's or looper's own state
+    FilterRequests = 81,   // a packet-filter stream's requests, held while one goes to the device
     RingStreams = 82,      // the packet-ring engine's streams
     RingStream = 83,       // one ring stream's assembler and requests
     FrameQueue = 84,       // one queue of frames between two threads

@@ -80,7 +80,7 @@ private:
     bool joined = false;
     uint32_t bitDepth = 0;
 
-    cTcMutex lock{{"filter requests", eTcLockLevel::FrameQueue}};
+    cTcMutex lock{{"filter requests", eTcLockLevel::FilterRequests}};
     std::deque<std::unique_ptr<sRecord>> outstanding TC_GUARDED_BY(lock);
     std::vector<std::unique_ptr<sRecord>> finished TC_GUARDED_BY(lock);
     // The record NextDone waits on, out of both lists meanwhile.
