@@ -8,6 +8,7 @@
 #include "capture/ImageFormat.h"
 #include "core/Trace.h"
 #include "gige/control/Session.h"
+#include "gige/filter/PacketRingResend.h"
 
 namespace {
 
@@ -235,8 +236,12 @@ tTcStatus cTcGigEStreamChannel::StartFilter(uint16_t port)
     config.sensorHeight = session.SensorHeight();
     if (result.Ok())
         result = filter->Configure(config);
-    if (result.Ok())
+    if (result.Ok()) {
+        // The engine's resend requests leave through this session's controller.
+        routedPort = config.controlPort;
+        TcSetRingResendRoute(routedPort, this);
         result = filter->Start();
+    }
     if (result.Ok() && multicast) {
         result = filter->JoinGroup(multicastGroup);
         joined = result.Ok();
@@ -254,6 +259,9 @@ void cTcGigEStreamChannel::StopFilter()
     // The device's stream ends with the session either way.
     if (filter->Stop().Ok())
         filter->Unregister().Ignore();
+    if (routedPort != 0)
+        TcSetRingResendRoute(routedPort, nullptr);
+    routedPort = 0;
 }
 
 uint16_t cTcGigEStreamChannel::ReceiverPort() const

@@ -91,6 +91,8 @@ private:
     // Filter streams given up while the frame looper may still hold them.
     std::vector<std::unique_ptr<cTcGigEFilter>> retired;
     // The collector once it has started; read by the frame looper.
+    // The control port the packet-ring engine routes resends by; 0: none.
+    uint16_t routedPort = 0;
     std::atomic<pTcStreamReceiver*> receiver{nullptr};
     sDescription description;
     uint32_t multicastGroup = kTcDefaultMulticastGroup;
