@@ -84,12 +84,17 @@ cTcGigEFilter::~cTcGigEFilter()
     // The device writes into frame buffers until a request completes, and
     // the frame looper may be waiting on a record: neither may outlive it.
     AbortAll().Ignore();
+    {
+        cTcGuard guard(lock);
+        closing = true;
+    }
+    arrived.notify_all();
     for (;;) {
         std::unique_ptr<sRecord> record;
         {
             cTcWaitGuard guard(lock);
             if (outstanding.empty()) {
-                while (taken != 0)
+                while (taken != 0 || sleepers != 0)
                     returned.wait(guard);
                 return;
             }
@@ -162,7 +167,9 @@ tTcStatus cTcGigEFilter::Start()
 tTcStatus cTcGigEFilter::Stop()
 {
     uint8_t output[filter::kStatusOutput] = {};
-    return Keyed(filter::kStop, output, sizeof output);
+    tTcStatus result = Keyed(filter::kStop, output, sizeof output);
+    WakeNextDone();
+    return result;
 }
 
 tTcStatus cTcGigEFilter::Unregister()
@@ -264,6 +271,7 @@ tTcStatus cTcGigEFilter::Queue(sTcFrame* frame, uint32_t slot)
         return issued;
     }
     outstanding.push_back(std::move(record));
+    arrived.notify_all();
     return tTcStatus::Success;
 }
 
@@ -275,9 +283,17 @@ tTcStatus cTcGigEFilter::NextDone(sTcFrame*& frame, uint32_t& slot)
         return tTcStatus::Unplugged;
     std::unique_ptr<sRecord> record;
     {
-        cTcGuard guard(lock);
-        if (outstanding.empty())
+        cTcWaitGuard guard(lock);
+        ++sleepers;
+        while (outstanding.empty() && wakeups == 0 && !closing)
+            arrived.wait(guard);
+        --sleepers;
+        if (outstanding.empty()) {
+            if (wakeups != 0)
+                --wakeups;
+            returned.notify_all();
             return tTcStatus::Empty;
+        }
         record = std::move(outstanding.front());
         outstanding.pop_front();
         ++taken;
@@ -336,7 +352,22 @@ tTcStatus cTcGigEFilter::NextDone(sTcFrame*& frame, uint32_t& slot)
 tTcStatus cTcGigEFilter::AbortAll()
 {
     uint8_t output[filter::kStatusOutput] = {};
-    return Keyed(filter::kAbort, output, sizeof output);
+    tTcStatus result = Keyed(filter::kAbort, output, sizeof output);
+    WakeNextDone();
+    return result;
+}
+
+// Only a sleeper with nothing to take is woken: outstanding requests are
+// handed back through their own completion.
+void cTcGigEFilter::WakeNextDone()
+{
+    {
+        cTcGuard guard(lock);
+        if (!outstanding.empty() || sleepers == 0)
+            return;
+        ++wakeups;
+    }
+    arrived.notify_all();
 }
 
 void cTcGigEFilter::GetStats(sTcStreamStats& stats)

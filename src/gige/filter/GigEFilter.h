@@ -86,6 +86,14 @@ private:
     // The record NextDone waits on, out of both lists meanwhile.
     size_t taken TC_GUARDED_BY(lock) = 0;
     std::condition_variable_any returned;
+    // NextDone sleeps while nothing is outstanding, as the collector's
+    // does: woken by a queued frame, an abort or a stop with nothing to
+    // hand back, or the object's end.
+    void WakeNextDone();
+    std::condition_variable_any arrived;
+    uint32_t wakeups TC_GUARDED_BY(lock) = 0;
+    uint32_t sleepers TC_GUARDED_BY(lock) = 0;
+    bool closing TC_GUARDED_BY(lock) = false;
 
     cTcMutex statsLock{{"filter statistics", eTcLockLevel::StreamStats}};
     sTcStreamStats saved TC_GUARDED_BY(statsLock);

@@ -88,6 +88,7 @@ protected:
         });
         if (next.wait_for(20s) != std::future_status::ready) {
             script->AbortAll(); // releases the wait so the test can end
+            stream->AbortAll().Ignore();
             return nullptr;
         }
         return next.get();
@@ -299,10 +300,22 @@ TEST_F(Filter, DeviceFailures)
     }
     script->refuseSubmit = true;
     EXPECT_EQ(stream->Queue(&NewFrame(), 0), TcErrResources);
-    tTcStatus result;
-    uint32_t slot = 0;
-    EXPECT_EQ(Next(result, slot), nullptr);
-    EXPECT_EQ(result, 1006u); // nothing outstanding
+    // Nothing outstanding: NextDone sleeps until an abort that finds
+    // nothing to hand back wakes it empty-handed.
+    auto next = std::async(std::launch::async, [&] {
+        sTcFrame* frame = nullptr;
+        uint32_t slot = 0;
+        tTcStatus result = stream->NextDone(frame, slot);
+        return std::make_pair(frame, result);
+    });
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         next.wait_for(10ms) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < until;)
+        stream->AbortAll().Ignore();
+    ASSERT_EQ(next.wait_for(0s), std::future_status::ready);
+    auto [frame, result] = next.get();
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_EQ(result, 1006u);
 }
 
 TEST_F(Filter, AbortHandsBackInQueueingOrder)
