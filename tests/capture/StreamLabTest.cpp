@@ -81,11 +81,18 @@ TEST_F(CaptureLab, FramesOfEveryFormatArriveWithTheirGeometryDepthAndPhase)
         ASSERT_EQ(TcAttrEnumSet(camera, "PixelFormat", c.pixelFormat), TcErrNone);
         SetGeometry(64, 48, c.regionX, c.regionY);
         Stream();
-        Frame& frame = MakeFrame();
-        frame.record.BayerPattern = kUntouched;
-        ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
-        const sTcFrame& got = frame.record;
-        EXPECT_EQ(got.Format, c.format);
+        // The camera may still be sending the frame it began before the
+        // last stop: a frame of the previous format may come first.
+        Frame* grabbed = nullptr;
+        for (int tries = 0; tries < 3 && !grabbed; ++tries) {
+            Frame& frame = MakeFrame();
+            frame.record.BayerPattern = kUntouched;
+            ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+            if (frame.record.Format == c.format)
+                grabbed = &frame;
+        }
+        ASSERT_NE(grabbed, nullptr) << "no frame of the new format";
+        const sTcFrame& got = grabbed->record;
         EXPECT_EQ(got.Width, 64u);
         EXPECT_EQ(got.Height, 48u);
         EXPECT_EQ(got.RegionX, c.regionX);
