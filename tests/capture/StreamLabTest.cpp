@@ -110,9 +110,14 @@ TEST_F(CaptureLab, LostDataPacketIsResentAndTheFrameCompletes)
 {
     Open("mono", TcAccessMaster, {"drop-packets 3"});
     SetGeometry(320, 240);
-    Stream();
+    // One image: on a loaded machine the next one could overtake this frame
+    // before its resend is back, and an overtaken frame is given up.
+    ASSERT_EQ(TcAttrEnumSet(camera, "AcquisitionMode", "SingleFrame"), TcErrNone);
+    ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
     Frame& frame = MakeFrame();
-    ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+    ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, nullptr), TcErrNone);
+    ASSERT_EQ(TcCommandRun(camera, "AcquisitionStart"), TcErrNone);
+    ASSERT_EQ(WaitFor(camera, frame), TcErrNone);
     EXPECT_EQ(frame.record.ImageSize, 320u * 240u);
     // The counters are published just after the batch that completed the
     // frame: look again until they show it.
