@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -108,15 +109,18 @@ const tSet kSingleTrigger = {
 // Multi-frame mode is offered, the recorder is not.
 const tSet kFrameCount = {{"AcquisitionFrameCount", U, 3, "/Acquisition"}};
 
+// A made-up name that lives as long as the tables pointing at it.
+const char* Kept(const std::string& text)
+{
+    static std::deque<std::string> kept;
+    kept.push_back(text);
+    return kept.back().c_str();
+}
+
 // A trigger feature whose block offers event and delay.
 tSet Trigger(const std::string& prefix, const char* category, bool software)
 {
-    static std::vector<std::string> names; // the table keeps pointers
-    names.reserve(256);
-    auto name = [&](const char* suffix) {
-        names.push_back(prefix + suffix);
-        return names.back().c_str();
-    };
+    auto name = [&](const char* suffix) { return Kept(prefix + suffix); };
     tSet set = {
         {name("TriggerMode"), E, 3, category},
         {name("TriggerEvent"), E, 3, category},
@@ -131,26 +135,20 @@ tSet Trigger(const std::string& prefix, const char* category, bool software)
 // levels always, and each offered output and strobe.
 tSet Io(unsigned outputs, unsigned strobes)
 {
-    static std::vector<std::string> names; // the table keeps pointers
-    names.reserve(256);
-    auto name = [&](const std::string& text) {
-        names.push_back(text);
-        return names.back().c_str();
-    };
     tSet set = {{"SyncInLevels", U, 5, "/IO/SyncIn"}, {"SyncOutGpoLevels", U, 3, "/IO/SyncOut"}};
     for (unsigned n = 1; n <= outputs; ++n) {
         const std::string N = std::to_string(n);
-        const char* category = name("/IO/SyncOut/" + N);
-        set.push_back({name("SyncOut" + N + "Mode"), E, 3, category});
-        set.push_back({name("SyncOut" + N + "Invert"), E, 3, category});
+        const char* category = Kept("/IO/SyncOut/" + N);
+        set.push_back({Kept("SyncOut" + N + "Mode"), E, 3, category});
+        set.push_back({Kept("SyncOut" + N + "Invert"), E, 3, category});
     }
     for (unsigned n = 1; n <= strobes; ++n) {
         const std::string N = std::to_string(n);
-        const char* category = name("/IO/Strobe/" + N);
-        set.push_back({name("Strobe" + N + "Mode"), E, 3, category});
-        set.push_back({name("Strobe" + N + "ControlledDuration"), E, 3, category});
-        set.push_back({name("Strobe" + N + "Delay"), U, 3, category});
-        set.push_back({name("Strobe" + N + "Duration"), U, 3, category});
+        const char* category = Kept("/IO/Strobe/" + N);
+        set.push_back({Kept("Strobe" + N + "Mode"), E, 3, category});
+        set.push_back({Kept("Strobe" + N + "ControlledDuration"), E, 3, category});
+        set.push_back({Kept("Strobe" + N + "Delay"), U, 3, category});
+        set.push_back({Kept("Strobe" + N + "Duration"), U, 3, category});
     }
     return set;
 }

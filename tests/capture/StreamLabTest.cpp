@@ -81,11 +81,18 @@ TEST_F(CaptureLab, FramesOfEveryFormatArriveWithTheirGeometryDepthAndPhase)
         ASSERT_EQ(TcAttrEnumSet(camera, "PixelFormat", c.pixelFormat), TcErrNone);
         SetGeometry(64, 48, c.regionX, c.regionY);
         Stream();
-        Frame& frame = MakeFrame();
-        frame.record.BayerPattern = kUntouched;
-        ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
-        const sTcFrame& got = frame.record;
-        EXPECT_EQ(got.Format, c.format);
+        // The camera may still be sending the frame it began before the
+        // last stop: a frame of the previous format may come first.
+        Frame* grabbed = nullptr;
+        for (int tries = 0; tries < 3 && !grabbed; ++tries) {
+            Frame& frame = MakeFrame();
+            frame.record.BayerPattern = kUntouched;
+            ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+            if (frame.record.Format == c.format)
+                grabbed = &frame;
+        }
+        ASSERT_NE(grabbed, nullptr) << "no frame of the new format";
+        const sTcFrame& got = grabbed->record;
         EXPECT_EQ(got.Width, 64u);
         EXPECT_EQ(got.Height, 48u);
         EXPECT_EQ(got.RegionX, c.regionX);
@@ -103,9 +110,14 @@ TEST_F(CaptureLab, LostDataPacketIsResentAndTheFrameCompletes)
 {
     Open("mono", TcAccessMaster, {"drop-packets 3"});
     SetGeometry(320, 240);
-    Stream();
+    // One image: on a loaded machine the next one could overtake this frame
+    // before its resend is back, and an overtaken frame is given up.
+    ASSERT_EQ(TcAttrEnumSet(camera, "AcquisitionMode", "SingleFrame"), TcErrNone);
+    ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
     Frame& frame = MakeFrame();
-    ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+    ASSERT_EQ(TcCaptureQueueFrame(camera, &frame.record, nullptr), TcErrNone);
+    ASSERT_EQ(TcCommandRun(camera, "AcquisitionStart"), TcErrNone);
+    ASSERT_EQ(WaitFor(camera, frame), TcErrNone);
     EXPECT_EQ(frame.record.ImageSize, 320u * 240u);
     // The counters are published just after the batch that completed the
     // frame: look again until they show it.
