@@ -4,12 +4,17 @@
 // from their callback. Against it, a bare receiver measured in the same run
 // on the same stream: recvmmsg and one copy per payload, nothing else.
 //
-// Each member streams for a warm-up, then measures a window (30 s, or
+// The library receives through each of its two receivers in turn: the
+// collector (a UDP socket) and the packet ring (a packet socket with a
+// memory-mapped ring, which needs root or CAP_NET_RAW; the lab runs as
+// root). Each member streams for a warm-up, then measures a window (30 s, or
 // --seconds=S): frames completed and lost, MB/s, CPU time per packet of the
-// receiving thread (the library's "GvCollec") and of the whole process, and
-// heap allocations per packet and per frame counted over the window. A third
-// member streams with 1% of the packets lost at the camera and reports the
-// frames that resends completed. Packets are 1500 bytes, or 9000 when the
+// receiving threads and of the whole process, the share of one core the
+// process used, and heap allocations per packet and per frame counted over
+// the window. Two members stream with 1% of the packets lost at the camera
+// and report the frames that resends completed; two stream from four
+// cameras at once, each at a quarter of the line rate, as four cameras
+// behind one 1 GbE adapter would. Packets are 1500 bytes, or 9000 when the
 // lab runs with --mtu 9000 (scripts/bench-stream runs both).
 #include <benchmark/benchmark.h>
 
@@ -24,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -52,10 +59,21 @@ constexpr uint32_t kHeaders = 36; // IP, UDP and stream header
 constexpr uint32_t kRegStreamPort = 0x0D00, kRegPacketSize = 0x0D04, kRegStreamDestination = 0x0D18,
                    kRegBytesPerSecond = 0x11144, kRegPeriod = 0x13138;
 
+constexpr size_t kFourCameras = 4;
+
 double windowSeconds = 30;
 uint32_t packetSize = 1500;
 NetLab* lab = nullptr;
 SimCamera clean, lossy;
+std::vector<SimCamera> four;
+
+// The process's CPU per packet and share of one core of each library
+// member, for the closing comparison of the two receivers.
+struct sProcessCost {
+    double nsPerPacket = 0;
+    double corePercent = 0;
+};
+std::map<std::string, sProcessCost> processCosts;
 
 [[noreturn]] void Fail(const std::string& what, eTcError status)
 {
@@ -86,7 +104,8 @@ std::pair<uint64_t, uint64_t> CameraPacketCounts(const SimCamera& camera)
 // A camera opened as master and set up for the measured stream.
 class Camera {
 public:
-    explicit Camera(const SimCamera& simulated)
+    // share: how many cameras split the line rate.
+    explicit Camera(const SimCamera& simulated, uint32_t share = 1)
     {
         if (eTcError status =
                 TcCameraOpenByAddr(inet_addr(simulated.ip.c_str()), TcAccessMaster, &handle);
@@ -95,8 +114,8 @@ public:
         Check("PixelFormat", TcAttrEnumSet(handle, "PixelFormat", "Mono8"));
         Check("Width", TcAttrUint32Set(handle, "Width", kWidth));
         Check("Height", TcAttrUint32Set(handle, "Height", kHeight));
-        WriteRegister(kRegBytesPerSecond, kLineRate);
-        WriteRegister(kRegPeriod, kPeriodUs);
+        WriteRegister(kRegBytesPerSecond, kLineRate / share);
+        WriteRegister(kRegPeriod, kPeriodUs * share);
     }
     ~Camera() { TcCameraClose(handle); }
     Camera(const Camera&) = delete;
@@ -151,8 +170,10 @@ void Report(benchmark::State& state, const sSnapshot& a, const sSnapshot& b)
     state.counters["allocs_per_pkt"] = static_cast<double>(b.allocations - a.allocations) / packets;
     state.counters["allocs_per_frame"] =
         frames > 0 ? static_cast<double>(b.allocations - a.allocations) / frames : 0;
-    // The figure the ratio runner compares: the receiving thread's CPU per packet.
-    state.counters["cost_us"] = static_cast<double>(b.threadNs - a.threadNs) / packets / 1000;
+    state.counters["core_pct"] = static_cast<double>(b.processNs - a.processNs) / seconds / 1e7;
+    // The figure the ratio runner compares: the process's CPU per packet
+    // (user and system), which counts whatever thread does the work.
+    state.counters["cost_us"] = static_cast<double>(b.processNs - a.processNs) / packets / 1000;
     if (b.cameraDropped != a.cameraDropped) {
         state.counters["camera_dropped"] = static_cast<double>(b.cameraDropped - a.cameraDropped);
         state.counters["camera_resent"] = static_cast<double>(b.cameraResent - a.cameraResent);
@@ -163,19 +184,21 @@ void Report(benchmark::State& state, const sSnapshot& a, const sSnapshot& b)
 }
 
 // Warms up, then takes a snapshot at each end of the window, counting
-// allocations in between.
+// allocations in between. Returns the window's two snapshots.
 template <class Take>
-void MeasureWindow(benchmark::State& state, Take&& take)
+std::pair<sSnapshot, sSnapshot> MeasureWindow(benchmark::State& state, Take&& take)
 {
     std::this_thread::sleep_for(kWarmUp);
+    std::pair<sSnapshot, sSnapshot> window;
     for (auto _ : state) {
         TcCountAllocations(true);
-        const sSnapshot first = take();
+        window.first = take();
         std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
-        const sSnapshot last = take();
+        window.second = take();
         TcCountAllocations(false);
-        Report(state, first, last);
+        Report(state, window.first, window.second);
     }
+    return window;
 }
 
 // ---- Baseline: the bare receiver on the same stream ------------------------
@@ -275,48 +298,108 @@ int64_t RequestedPackets(hTcCamera camera)
     return -1;
 }
 
-void ThroughLibrary(benchmark::State& state, const SimCamera& simulated)
+enum class eReceiver { Collector, PacketRing };
+
+const char* ThreadName(eReceiver receiver)
 {
-    Camera camera(simulated);
-    if (packetSize != 1500)
-        camera.Check("adjusting the packet size",
-                     TcCaptureAdjustPacketSize(camera.handle, packetSize));
-    uint32_t negotiated = 0, frameBytes = 0;
-    negotiated = camera.PacketSize();
-    camera.Check("TotalBytesPerFrame",
-                 TcAttrUint32Get(camera.handle, "TotalBytesPerFrame", &frameBytes));
-    Ring ring(camera.handle, frameBytes);
-    camera.Check("TcCaptureStart", TcCaptureStart(camera.handle));
-    camera.Check("queueing frames", ring.QueueAll());
-    camera.Run("AcquisitionStart");
-    MeasureWindow(state, [&] {
+    return receiver == eReceiver::Collector ? "GvCollec" : "GvRing";
+}
+
+// One camera of a member, streaming into its ring of frames.
+struct sStreaming {
+    sStreaming(const SimCamera& simulated, uint32_t share)
+        : simulated(simulated), camera(simulated, share)
+    {
+        if (packetSize != 1500)
+            camera.Check("adjusting the packet size",
+                         TcCaptureAdjustPacketSize(camera.handle, packetSize));
+        negotiated = camera.PacketSize();
+        uint32_t frameBytes = 0;
+        camera.Check("TotalBytesPerFrame",
+                     TcAttrUint32Get(camera.handle, "TotalBytesPerFrame", &frameBytes));
+        ring = std::make_unique<Ring>(camera.handle, frameBytes);
+    }
+    void Start()
+    {
+        camera.Check("TcCaptureStart", TcCaptureStart(camera.handle));
+        camera.Check("queueing frames", ring->QueueAll());
+        camera.Run("AcquisitionStart");
+    }
+    void Stop()
+    {
+        ring->Stop();
+        TcCommandRun(camera.handle, "AcquisitionStop");
+        TcCaptureEnd(camera.handle);
+        TcCaptureQueueClear(camera.handle);
+    }
+
+    const SimCamera& simulated;
+    Camera camera;
+    uint32_t negotiated = 0;
+    std::unique_ptr<Ring> ring;
+};
+
+void ThroughLibrary(benchmark::State& state, const std::string& member,
+                    const std::vector<SimCamera>& cameras, eReceiver receiver)
+{
+    // Read at each stream start; "1" fails the start rather than falling
+    // back to the collector.
+    setenv("TESSRA_PACKET_RING", receiver == eReceiver::PacketRing ? "1" : "0", 1);
+    const auto share = static_cast<uint32_t>(cameras.size());
+    std::vector<std::unique_ptr<sStreaming>> streams;
+    for (const SimCamera& simulated : cameras)
+        streams.push_back(std::make_unique<sStreaming>(simulated, share));
+    for (auto& stream : streams)
+        stream->Start();
+    const auto [first, last] = MeasureWindow(state, [&] {
         sSnapshot s;
         s.time = Clock::now();
-        s.framesComplete = ring.complete;
-        s.framesSeen = ring.idsPassed;
-        s.packets = ring.idsPassed * PacketsPerFrame(negotiated);
-        s.bytes = ring.bytes;
-        s.threadNs = TcThreadCpuNs("GvCollec");
+        s.requested = 0;
+        for (auto& stream : streams) {
+            s.framesComplete += stream->ring->complete;
+            s.framesSeen += stream->ring->idsPassed;
+            s.packets += stream->ring->idsPassed * PacketsPerFrame(stream->negotiated);
+            s.bytes += stream->ring->bytes;
+            const auto [dropped, resent] = CameraPacketCounts(stream->simulated);
+            s.cameraDropped += dropped;
+            s.cameraResent += resent;
+            const int64_t requested = RequestedPackets(stream->camera.handle);
+            s.requested = requested < 0 || s.requested < 0 ? -1 : s.requested + requested;
+        }
+        s.threadNs = TcThreadCpuNs(ThreadName(receiver));
         s.processNs = TcProcessCpuNs();
         s.allocations = TcAllocationCount();
-        std::tie(s.cameraDropped, s.cameraResent) = CameraPacketCounts(simulated);
-        s.requested = RequestedPackets(camera.handle);
         return s;
     });
-    ring.Stop();
-    TcCommandRun(camera.handle, "AcquisitionStop");
-    TcCaptureEnd(camera.handle);
-    TcCaptureQueueClear(camera.handle);
+    for (auto& stream : streams)
+        stream->Stop();
+    const double seconds = std::chrono::duration<double>(last.time - first.time).count();
+    if (last.packets > first.packets && seconds > 0)
+        processCosts[member] = {static_cast<double>(last.processNs - first.processNs) /
+                                    static_cast<double>(last.packets - first.packets),
+                                static_cast<double>(last.processNs - first.processNs) / seconds /
+                                    1e7};
 }
 
-void Library(benchmark::State& state)
+// The targets of the packet ring, set beside the collector's figures.
+void CompareReceivers()
 {
-    ThroughLibrary(state, clean);
-}
-
-void LibraryWithLoss(benchmark::State& state)
-{
-    ThroughLibrary(state, lossy);
+    std::printf("\npacket ring against the collector (process CPU per packet):\n");
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Collector", "PacketRing"},
+        {"CollectorLoss1pct", "PacketRingLoss1pct"},
+        {"FourCollector", "FourPacketRing"},
+    };
+    for (const auto& [collector, ring] : pairs) {
+        auto c = processCosts.find(collector);
+        auto r = processCosts.find(ring);
+        if (c == processCosts.end() || r == processCosts.end() || c->second.nsPerPacket <= 0)
+            continue;
+        std::printf("  %-20s %7.0f ns against %7.0f ns: %.2fx; %.1f%% of one core against %.1f%%\n",
+                    ring, r->second.nsPerPacket, c->second.nsPerPacket,
+                    r->second.nsPerPacket / c->second.nsPerPacket, r->second.corePercent,
+                    c->second.corePercent);
+    }
 }
 
 // "--seconds=S" sets the window; the rest goes to the benchmark library.
@@ -359,22 +442,38 @@ int main(int argc, char** argv)
     lab = &netlab;
     clean = netlab.addCamera("clean");
     lossy = netlab.addCamera("lossy", "mono", "", {"drop-ratio 0.01"});
+    for (size_t i = 1; i <= kFourCameras; ++i)
+        four.push_back(netlab.addCamera("four" + std::to_string(i)));
+    const std::vector<SimCamera> one{clean};
+    const std::vector<SimCamera> oneLossy{lossy};
     if (eTcError initialised = TcInitialize(); initialised != TcErrNone)
         Fail("TcInitialize", initialised);
     const std::string family = "Stream" + std::to_string(packetSize);
-    benchmark::RegisterBenchmark((family + "/Baseline").c_str(), Baseline)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark((family + "/Library").c_str(), Library)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark((family + "/LibraryLoss1pct").c_str(), LibraryWithLoss)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
+    auto add = [&](const std::string& member, auto&& run) {
+        benchmark::RegisterBenchmark((family + "/" + member).c_str(), run)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    };
+    add("Baseline", Baseline);
+    const struct {
+        const char* member;
+        const std::vector<SimCamera>* cameras;
+        eReceiver receiver;
+    } members[] = {
+        {"Collector", &one, eReceiver::Collector},
+        {"PacketRing", &one, eReceiver::PacketRing},
+        {"CollectorLoss1pct", &oneLossy, eReceiver::Collector},
+        {"PacketRingLoss1pct", &oneLossy, eReceiver::PacketRing},
+        {"FourCollector", &four, eReceiver::Collector},
+        {"FourPacketRing", &four, eReceiver::PacketRing},
+    };
+    for (const auto& m : members)
+        add(m.member, [m](benchmark::State& state) {
+            ThroughLibrary(state, m.member, *m.cameras, m.receiver);
+        });
     const int result = TcRunRatioBenchmarks(argc, argv);
+    CompareReceivers();
     TcUnInitialize();
     return result;
 }

@@ -38,8 +38,9 @@ int64_t TcThreadCpuNs(const std::string& name)
         std::ifstream comm("/proc/self/task/" + task + "/comm");
         std::string threadName;
         if (std::getline(comm, threadName) && threadName == name) {
-            result = ScheduledNs(task);
-            break;
+            const int64_t ns = ScheduledNs(task);
+            if (ns >= 0)
+                result = (result < 0 ? 0 : result) + ns;
         }
     }
     ::closedir(tasks);

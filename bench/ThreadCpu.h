@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// Nanoseconds the thread named `name` has run, or -1 when no thread has
-// that name.
+// Nanoseconds the threads named `name` have run together (one per camera
+// for a receiver), or -1 when no thread has that name.
 int64_t TcThreadCpuNs(const std::string& name);
 
 // Nanoseconds the calling thread has run.

@@ -1,5 +1,6 @@
 #include "CaptureLab.h"
 
+#include <cstdlib>
 #include <pthread.h>
 #include <thread>
 
@@ -81,6 +82,12 @@ void CaptureLab::SetGeometry(uint32_t width, uint32_t height, uint32_t x, uint32
     ASSERT_EQ(TcAttrUint32Set(camera, "Height", height), TcErrNone);
     ASSERT_EQ(TcAttrUint32Set(camera, "RegionX", x), TcErrNone);
     ASSERT_EQ(TcAttrUint32Set(camera, "RegionY", y), TcErrNone);
+}
+
+bool ThroughPacketRing()
+{
+    const char* wanted = std::getenv("TESSRA_PACKET_RING");
+    return wanted && std::string(wanted) == "1";
 }
 
 void CaptureLab::Stream()

@@ -46,6 +46,11 @@ struct Frame {
     sTcFrame record{};
 };
 
+// Whether this run receives through the packet ring rather than the
+// collector: the suite runs once each way, with TESSRA_PACKET_RING=1 (which
+// fails a stream start rather than falling back) or =0.
+bool ThroughPacketRing();
+
 class CaptureLab : public ::testing::Test {
 protected:
     void TearDown() override;

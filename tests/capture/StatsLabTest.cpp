@@ -1,6 +1,7 @@
 // The "/Stats" attributes against a streaming simulated camera: what they
 // answer before any stream, that they show the collector's counters, and
 // that a burst of reads answers from one copy.
+#include <cstdio>
 #include <thread>
 
 #include "CaptureLab.h"
@@ -55,7 +56,11 @@ TEST_F(CaptureLab, StatisticsAnswerZeroBeforeAnyStreamAndRefuseWrites)
     ASSERT_EQ(TcAttrEnumGet(camera, "StatDriverType", text, sizeof text, nullptr), TcErrNone);
     EXPECT_STREQ(text, "Standard");
     ASSERT_EQ(TcAttrStringGet(camera, "StatFilterVersion", text, sizeof text, nullptr), TcErrNone);
-    EXPECT_STREQ(text, "n/a");
+    // The packet ring is the library's own filter device: it answers the
+    // library's version.
+    char version[16];
+    snprintf(version, sizeof version, "%u.%02u", TC_VERSION_MAJOR, TC_VERSION_MINOR);
+    EXPECT_STREQ(text, ThroughPacketRing() ? version : "n/a");
 }
 
 TEST_F(CaptureLab, StatisticsShowTheCollectorsCountersOfALossyStream)
@@ -79,6 +84,9 @@ TEST_F(CaptureLab, StatisticsShowTheCollectorsCountersOfALossyStream)
     EXPECT_TRUE(agree);
     EXPECT_GT(block.packetsRequested, 0u);
     EXPECT_GT(block.framesCompleted, 0u);
+    char driver[32] = {};
+    ASSERT_EQ(TcAttrEnumGet(camera, "StatDriverType", driver, sizeof driver, nullptr), TcErrNone);
+    EXPECT_STREQ(driver, ThroughPacketRing() ? "Filter" : "Standard");
 }
 
 TEST_F(CaptureLab, StatisticsReadInABurstAnswerOneCopyAndALaterReadMoves)

@@ -1,5 +1,6 @@
 #include "gige/filter/PacketRingSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -76,10 +77,24 @@ bool cTcPacketRing::CanOpenPacketSocket()
     return static_cast<bool>(probe);
 }
 
-tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wanted)
+cTcPacketRing::sGeometry cTcPacketRing::GeometryFor(uint32_t packetSize)
+{
+    // A frame in the ring: its header, link address and padding (under 128
+    // bytes), an Ethernet header with room for a tag, and the IP packet.
+    constexpr uint32_t kFrameExtra = 128 + 18;
+    constexpr uint32_t kPage = 4096;
+    constexpr uint32_t kSmallest = 16 * 1024, kLargest = 2 * 1024 * 1024;
+    uint32_t block = kPacketsPerBlock * (std::min<uint32_t>(packetSize, 65535) + kFrameExtra);
+    block = std::clamp((block + kPage - 1) / kPage * kPage, kSmallest, kLargest);
+    return {block, std::max<uint32_t>(kRingBytes / block, 8)};
+}
+
+tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wanted,
+                              uint32_t packetSize)
 {
     Close();
     match = wanted;
+    geometry = GeometryFor(packetSize);
     // Unbound (protocol 0) until the filter and ring are in place, so no
     // unfiltered frame ever lands in the ring.
     fd.reset(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
@@ -94,14 +109,14 @@ tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wante
     if (setsockopt(fd.get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
         return Failed("socket filter");
     tpacket_req3 request{};
-    request.tp_block_size = kBlockSize;
-    request.tp_block_nr = kBlockCount;
+    request.tp_block_size = geometry.blockSize;
+    request.tp_block_nr = geometry.blockCount;
     request.tp_frame_size = 2048; // V3 packs frames; this only sizes the kernel's count
-    request.tp_frame_nr = kBlockSize / 2048 * kBlockCount;
+    request.tp_frame_nr = geometry.blockSize / 2048 * geometry.blockCount;
     request.tp_retire_blk_tov = kRetireMs;
     if (setsockopt(fd.get(), SOL_PACKET, PACKET_RX_RING, &request, sizeof request) != 0)
         return Failed("receive ring");
-    mapSize = size_t{kBlockSize} * kBlockCount;
+    mapSize = size_t{geometry.blockSize} * geometry.blockCount;
     void* mapped =
         mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_LOCKED, fd.get(), 0);
     if (mapped == MAP_FAILED) // locked pages are a wish, not a need
@@ -136,15 +151,15 @@ uint32_t cTcPacketRing::Drain(pTcRingReader& reader)
     if (!map)
         return 0;
     // At most one lap: blocks filled meanwhile wait for the next wake-up.
-    for (uint32_t walked = 0; walked < kBlockCount; ++walked) {
-        uint8_t* block = map + size_t{nextBlock} * kBlockSize;
+    for (uint32_t walked = 0; walked < geometry.blockCount; ++walked) {
+        uint8_t* block = map + size_t{nextBlock} * geometry.blockSize;
         auto* descriptor = reinterpret_cast<tpacket_block_desc*>(block);
         if ((__atomic_load_n(&descriptor->hdr.bh1.block_status, __ATOMIC_ACQUIRE) &
              TP_STATUS_USER) == 0)
             break;
         WalkBlock(block, reader, frames);
         __atomic_store_n(&descriptor->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
-        nextBlock = (nextBlock + 1) % kBlockCount;
+        nextBlock = (nextBlock + 1) % geometry.blockCount;
     }
     return frames;
 }
@@ -154,10 +169,11 @@ uint32_t cTcPacketRing::Drain(pTcRingReader& reader)
 void cTcPacketRing::WalkBlock(uint8_t* block, pTcRingReader& reader, uint32_t& frames)
 {
     const auto* descriptor = reinterpret_cast<const tpacket_block_desc*>(block);
+    const uint32_t blockSize = geometry.blockSize;
     const uint32_t count = descriptor->hdr.bh1.num_pkts;
     uint32_t offset = descriptor->hdr.bh1.offset_to_first_pkt;
     for (uint32_t i = 0; i < count; ++i) {
-        if (offset < sizeof(tpacket_block_desc) || offset + sizeof(tpacket3_hdr) > kBlockSize)
+        if (offset < sizeof(tpacket_block_desc) || offset + sizeof(tpacket3_hdr) > blockSize)
             return;
         const auto* header = reinterpret_cast<const tpacket3_hdr*>(block + offset);
         const auto* link = reinterpret_cast<const sockaddr_ll*>(
@@ -169,8 +185,8 @@ void cTcPacketRing::WalkBlock(uint8_t* block, pTcRingReader& reader, uint32_t& f
         uint32_t payloadLength = 0;
         // A cut frame (snap length short of the wire length) is skipped whole.
         if (header->tp_mac >= TPACKET_ALIGN(sizeof(tpacket3_hdr)) + sizeof(sockaddr_ll) &&
-            start <= kBlockSize && link->sll_pkttype <= PACKET_MULTICAST &&
-            length <= kBlockSize - start && length == header->tp_len &&
+            start <= blockSize && link->sll_pkttype <= PACKET_MULTICAST &&
+            length <= blockSize - start && length == header->tp_len &&
             (header->tp_status & TP_STATUS_VLAN_VALID) == 0 &&
             TcRingDatagram(block + start, length, match, payload, payloadLength))
             reader.Datagram(payload, payloadLength);

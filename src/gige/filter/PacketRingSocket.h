@@ -21,10 +21,14 @@ public:
 
 class cTcPacketRing {
 public:
-    // 16 blocks of 256 KiB: about 30 ms of a 1 GbE stream when the thread
-    // is held up, and a block is handed over at the latest after kRetireMs.
-    static constexpr uint32_t kBlockSize = 256 * 1024;
-    static constexpr uint32_t kBlockCount = 16;
+    // The kernel hands a block over only when it is full (or after
+    // kRetireMs): a block of about kPacketsPerBlock of the stream's packets
+    // keeps the wait before a gap is seen (and its resend asked for) short
+    // whatever the packet size, with one wake-up per block. The ring holds
+    // about kRingBytes, some 30 ms of a 1 GbE stream while the thread is
+    // held up.
+    static constexpr uint32_t kPacketsPerBlock = 16;
+    static constexpr uint32_t kRingBytes = 4 * 1024 * 1024;
     static constexpr uint32_t kRetireMs = 4;
 
     cTcPacketRing() = default;
@@ -32,9 +36,16 @@ public:
     cTcPacketRing(const cTcPacketRing&) = delete;
     cTcPacketRing& operator=(const cTcPacketRing&) = delete;
 
+    struct sGeometry {
+        uint32_t blockSize;
+        uint32_t blockCount;
+    };
+    // The blocks for a stream of this packet size (IP packet bytes).
+    static sGeometry GeometryFor(uint32_t packetSize);
+
     // AccessDenied without the right to open packet sockets; SystemFailure
     // (traced) when the ring cannot be set up.
-    tTcStatus Open(uint32_t interfaceIndex, const sTcRingMatch& match);
+    tTcStatus Open(uint32_t interfaceIndex, const sTcRingMatch& match, uint32_t packetSize);
     void Close();
     int Fd() const { return fd.get(); }
 
@@ -51,6 +62,7 @@ private:
     cTcUniqueFd fd;
     uint8_t* map = nullptr;
     size_t mapSize = 0;
+    sGeometry geometry{};
     uint32_t nextBlock = 0;
     sTcRingMatch match;
 };

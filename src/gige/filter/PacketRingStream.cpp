@@ -81,6 +81,7 @@ cTcRingStream::cTcRingStream(const sTcRingStreamConfig& streamConfig) : config(s
     else // the statistics carry the interval in time-stamp ticks
         assembler->SetTimestampFrequency(1000);
     resends.reserve(64);
+    spare.reserve(kSpareEntries);
 }
 
 cTcRingStream::~cTcRingStream()
@@ -95,7 +96,7 @@ tTcStatus cTcRingStream::Start()
     wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wakeFd)
         return tTcStatus::SystemFailure;
-    if (tTcStatus opened = ring.Open(config.interfaceIndex, config.match); opened.Failed())
+    if (tTcStatus opened = ring.Open(config.interfaceIndex, config.match, config.setup.packetSize); opened.Failed())
         return opened;
     {
         cTcGuard guard(mutex);
@@ -137,16 +138,23 @@ tTcStatus cTcRingStream::Submit(sTcFilterRequest& request)
     memcpy(&imageSize, request.input + filter::kQImageSize, sizeof imageSize);
     if (image == 0 && imageSize != 0)
         return tTcStatus::BadParameter;
-    std::unique_ptr<sEntry> entry(new (std::nothrow) sEntry);
-    if (!entry)
-        return tTcStatus::NoMemory;
+    cTcGuard guard(mutex);
+    std::unique_ptr<sEntry> entry;
+    if (spare.empty()) {
+        entry.reset(new (std::nothrow) sEntry);
+        if (!entry)
+            return tTcStatus::NoMemory;
+    } else {
+        entry = std::move(spare.back());
+        spare.pop_back();
+        *entry = sEntry{};
+    }
     entry->request = &request;
     entry->frame.ImageBuffer = reinterpret_cast<void*>(static_cast<uintptr_t>(image));
     entry->frame.ImageBufferSize = imageSize;
     entry->frame.Context[0] = entry.get();
     memset(request.output, 0, sizeof request.output);
     request.done.Reset();
-    cTcGuard guard(mutex);
     // Listed before the assembler can see it, so it completes in order.
     if (tTcStatus pushed = pending.Push(&entry->frame, 0); pushed.Failed())
         return tTcStatus::QueueFull;
@@ -236,6 +244,8 @@ void cTcRingStream::CompleteFinished()
         FillOutput(*entry);
         // The last touch of the request: its owner may reuse it at once.
         entry->request->done.Set(tTcStatus::Success.Code());
+        if (spare.size() < spare.capacity())
+            spare.push_back(std::move(entry));
     }
 }
 

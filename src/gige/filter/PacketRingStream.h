@@ -87,6 +87,9 @@ private:
     cTcMutex mutex{{"ring stream", eTcLockLevel::RingStream}};
     std::unique_ptr<cTcGvspAssembler> assembler TC_PT_GUARDED_BY(mutex);
     std::deque<std::unique_ptr<sEntry>> outstanding TC_GUARDED_BY(mutex);
+    // Completed entries kept for the next requests: no allocation per frame.
+    static constexpr size_t kSpareEntries = 128;
+    std::vector<std::unique_ptr<sEntry>> spare TC_GUARDED_BY(mutex);
     std::vector<sResend> resends TC_GUARDED_BY(mutex); // sent once the lock is let go
 
     // The thread's while it runs; Start and Stop otherwise.

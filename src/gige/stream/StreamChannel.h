@@ -90,9 +90,10 @@ private:
     std::unique_ptr<cTcGigEFilter> filter;
     // Filter streams given up while the frame looper may still hold them.
     std::vector<std::unique_ptr<cTcGigEFilter>> retired;
-    // The collector once it has started; read by the frame looper.
     // The control port the packet-ring engine routes resends by; 0: none.
     uint16_t routedPort = 0;
+    // The filter stream or collector once it has started; read by the frame
+    // looper.
     std::atomic<pTcStreamReceiver*> receiver{nullptr};
     sDescription description;
     uint32_t multicastGroup = kTcDefaultMulticastGroup;

@@ -150,7 +150,7 @@ protected:
         return Word(output, 0);
     }
 
-    void ConfigureAndStart(bool resend = false)
+    void ConfigureAndStart(bool resend = false, uint32_t packetSize = kPacketSize)
     {
         uint8_t input[filter::kConfigureInput] = {};
         uint8_t output[filter::kStatusOutput] = {};
@@ -162,7 +162,7 @@ protected:
         memcpy(input + filter::kCfgStreamPort, &kStreamPort, 2);
         uint16_t control = kControlPort;
         memcpy(input + filter::kCfgControlPort, &control, 2);
-        memcpy(input + filter::kCfgPacketSize, &kPacketSize, 4);
+        memcpy(input + filter::kCfgPacketSize, &packetSize, 4);
         input[filter::kCfgResend] = resend ? 1 : 0;
         uint32_t width = 1280, height = 1024;
         memcpy(input + filter::kCfgSensorWidth, &width, 4);
@@ -361,6 +361,16 @@ TEST_F(PacketRing, AnImageLargerThanItsBufferCompletesAsNotFitting)
     Submit(small);
     wire->Send(Image(2, kPayload));
     EXPECT_EQ(Completion(small), filter::kFrameTooLarge);
+}
+
+// The ring's blocks follow the packet size; the kernel must take each shape.
+TEST_F(PacketRing, StartsForEveryPacketSizeACameraMayUse)
+{
+    for (uint32_t packetSize : {100u, 576u, 1500u, 4000u, 8192u, 9000u, 16380u, 65535u}) {
+        SCOPED_TRACE(packetSize);
+        ConfigureAndStart(false, packetSize);
+        EXPECT_EQ(Keyed(filter::kStop), filter::kStatusSuccess);
+    }
 }
 
 TEST_F(PacketRing, UnknownStreamsAreRefused)
