@@ -1,11 +1,14 @@
 // What arrives in the frames of simulated cameras: formats and geometry,
 // lost packets and trailers, the packet-size search, a multicast stream
-// shared with a monitor, and traffic a third decoder accepts.
+// shared with a monitor, traffic a third decoder accepts, and which
+// receiver takes a stream when packet sockets are not allowed.
 #include <arpa/inet.h>
 #include <atomic>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,6 +39,33 @@ eTcError GrabOne(hTcCamera camera, Frame& frame)
     eTcError queued = TcCaptureQueueFrame(camera, &frame.record, nullptr);
     return queued != TcErrNone ? queued : WaitFor(camera, frame);
 }
+
+// CAP_NET_RAW out of this thread's effective set while the object lives:
+// capture starts on the calling thread, and that is where the library asks
+// for packet sockets.
+class WithoutPacketSockets {
+public:
+    WithoutPacketSockets()
+    {
+        dropped = syscall(SYS_capget, &header, saved) == 0;
+        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+        lowered[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
+        dropped = dropped && syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~WithoutPacketSockets()
+    {
+        if (dropped)
+            syscall(SYS_capset, &header, saved);
+    }
+    WithoutPacketSockets(const WithoutPacketSockets&) = delete;
+    WithoutPacketSockets& operator=(const WithoutPacketSockets&) = delete;
+
+    bool dropped = false;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2] = {};
+};
 
 struct FormatCase {
     const char* profile;
@@ -129,6 +159,29 @@ TEST_F(CaptureLab, LostDataPacketIsResentAndTheFrameCompletes)
     EXPECT_GT(stats.packetsRequested, 0u);
     EXPECT_GT(stats.packetsResent, 0u);
     EXPECT_GT(stats.framesRecovered, 0u);
+}
+
+TEST_F(CaptureLab, WithoutPacketSocketsTheCollectorStreamsUnlessThePacketRingIsInsistedOn)
+{
+    Open();
+    SetGeometry(64, 48);
+    const char* wanted = std::getenv("TESSRA_PACKET_RING");
+    const std::string runAs = wanted ? wanted : "";
+    {
+        WithoutPacketSockets lowered;
+        ASSERT_TRUE(lowered.dropped);
+        setenv("TESSRA_PACKET_RING", "1", 1);
+        EXPECT_EQ(TcCaptureStart(camera), TcErrResources);
+        unsetenv("TESSRA_PACKET_RING");
+        EXPECT_EQ(TcCaptureStart(camera), TcErrNone);
+        setenv("TESSRA_PACKET_RING", runAs.c_str(), 1);
+    }
+    ASSERT_EQ(TcCommandRun(camera, "AcquisitionStart"), TcErrNone);
+    Frame& frame = MakeFrame();
+    ASSERT_EQ(GrabOne(camera, frame), TcErrNone);
+    char driver[32] = {};
+    ASSERT_EQ(TcAttrEnumGet(camera, "StatDriverType", driver, sizeof driver, nullptr), TcErrNone);
+    EXPECT_STREQ(driver, "Standard");
 }
 
 TEST_F(CaptureLab, LostTrailerGivesAFrameWithDataMissing)
