@@ -166,10 +166,7 @@ tTcStatus cTcGigEFilter::Start()
 
 tTcStatus cTcGigEFilter::Stop()
 {
-    uint8_t output[filter::kStatusOutput] = {};
-    tTcStatus result = Keyed(filter::kStop, output, sizeof output);
-    WakeNextDone();
-    return result;
+    return EndingRequest(filter::kStop);
 }
 
 tTcStatus cTcGigEFilter::Unregister()
@@ -351,8 +348,13 @@ tTcStatus cTcGigEFilter::NextDone(sTcFrame*& frame, uint32_t& slot)
 
 tTcStatus cTcGigEFilter::AbortAll()
 {
+    return EndingRequest(filter::kAbort);
+}
+
+tTcStatus cTcGigEFilter::EndingRequest(uint32_t code)
+{
     uint8_t output[filter::kStatusOutput] = {};
-    tTcStatus result = Keyed(filter::kAbort, output, sizeof output);
+    tTcStatus result = Keyed(code, output, sizeof output);
     WakeNextDone();
     return result;
 }

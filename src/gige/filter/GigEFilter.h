@@ -71,6 +71,8 @@ private:
     // A keyed request whose answer starts with the status word.
     tTcStatus Keyed(uint32_t code, uint8_t* output, uint32_t outputSize);
     void WriteKey(uint8_t* input) const;
+    // A stop or abort: a NextDone asleep with nothing outstanding wakes.
+    tTcStatus EndingRequest(uint32_t code);
 
     std::unique_ptr<pTcFilterDevice> device;
     uint8_t adapter[kTcMacSize] = {};
