@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -18,7 +19,9 @@ constexpr const char* kUsage = "tessra stream [--monitor] CAMERA [--seconds S]";
 constexpr const char* kDetails =
     "Streams for S seconds (10 by default) without keeping the images. Prints once a\n"
     "second the frames per second, the image data rate and the frames by status, with\n"
-    "the camera's statistics where it offers them, then a summary.\n";
+    "the camera's statistics where it offers them, then a summary. The packet ring\n"
+    "receives the stream when the program may open packet sockets (CAP_NET_RAW) and\n"
+    "TESSRA_PACKET_RING is not 0; otherwise a UDP socket does.\n";
 
 // Printed each second when the camera has them.
 constexpr const char* kStatistics[] = {
@@ -80,14 +83,28 @@ void HintAtSocketBufferLimit()
                      limit / 1024, kWanted * 8);
 }
 
+// Which receiver the library chose at the stream start; the socket buffer
+// limits only the collector.
+void SayReceiver(hTcCamera camera)
+{
+    char driver[32] = {};
+    if (TcAttrEnumGet(camera, "StatDriverType", driver, sizeof driver, nullptr) == TcErrNone &&
+        std::strcmp(driver, "Filter") == 0) {
+        std::printf("receiving through the packet ring\n");
+        return;
+    }
+    std::printf("receiving through a UDP socket\n");
+    HintAtSocketBufferLimit();
+}
+
 int StreamFor(hTcCamera camera, bool control, double seconds)
 {
-    HintAtSocketBufferLimit();
     using Clock = std::chrono::steady_clock;
     Capture capture(camera, control, nullptr);
     std::string step;
     if (eTcError status = capture.Start(step); status != TcErrNone)
         return Fail(step, status);
+    SayReceiver(camera);
     const auto start = Clock::now();
     const auto end =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));

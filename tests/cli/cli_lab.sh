@@ -95,6 +95,11 @@ check "grab an Rgb48 frame" 0 '^1 frame saved' -- "$tessra" grab 192.168.77.12 -
 check_images "Rgb48 frames are 16-bit P6 files" "$images/rgb48" ppm P6 1360 1024 65535 6 1
 check "stream for 2 s sums up" 0 '^summary: [0-9.]+ s, [0-9.]+ frames/s, [0-9.]+ MB/s; complete [1-9][0-9]*, missing data 0, too small 0, cancelled 0' \
     -- "$tessra" stream 1 --seconds 2
+# The lab runs as root, so the packet ring may take the stream.
+check "stream says the packet ring receives" 0 '^receiving through the packet ring$' \
+    -- "$tessra" stream 1 --seconds 1
+check "stream with the packet ring off says a UDP socket receives" 0 '^receiving through a UDP socket$' \
+    -- env TESSRA_PACKET_RING=0 "$tessra" stream 1 --seconds 1
 
 # A camera of the "events" profile sends an exposure end per frame (its
 # block id in the first word) between acquisition start and end.
