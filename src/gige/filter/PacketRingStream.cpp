@@ -96,7 +96,8 @@ tTcStatus cTcRingStream::Start()
     wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wakeFd)
         return tTcStatus::SystemFailure;
-    if (tTcStatus opened = ring.Open(config.interfaceIndex, config.match, config.setup.packetSize); opened.Failed())
+    if (tTcStatus opened = ring.Open(config.interfaceIndex, config.match, config.setup.packetSize);
+        opened.Failed())
         return opened;
     {
         cTcGuard guard(mutex);
