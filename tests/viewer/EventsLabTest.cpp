@@ -238,12 +238,34 @@ TEST_F(EventsLabTest, ExportingWhileAWindowHoldsTheCameraLeavesItOpen)
     Press(kActionEvents);
     const hTcCamera handle = Entry().handle;
     ASSERT_NE(handle, nullptr);
+    // A line break in a camera's text must not forge a line of its own.
+    ASSERT_EQ(TcAttrStringSet(handle, "CameraName", "two\nWidth = 1"), TcErrNone);
     const QString path = folder.filePath(QStringLiteral("held.txt"));
     Export(path);
     EXPECT_TRUE(boxes.empty()) << Boxes();
     EXPECT_EQ(Entry().handle, handle);
     EXPECT_NE(Entry().events, nullptr);
-    EXPECT_TRUE(Contents(path).contains("\nWidth = 1360\n"));
+    const QByteArray text = Contents(path);
+    EXPECT_TRUE(text.contains("\nWidth = 1360\n"));
+    EXPECT_TRUE(text.contains("\nCameraName = two Width = 1\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\nWidth = 1\n"));
+}
+
+TEST_F(EventsLabTest, ACancelledOrUnwritableExportLeavesNoFileAndNoOpenCamera)
+{
+    START_LAB("mono");
+    const QString cases[] = {
+        QString(),                                            // the dialog was cancelled
+        folder.filePath(QStringLiteral("missing/setup.txt")), // a folder that is not there
+    };
+    for (const QString& path : cases) {
+        SCOPED_TRACE(path.toStdString());
+        Export(path);
+        EXPECT_TRUE(boxes.empty()) << Boxes();
+        EXPECT_EQ(Entry().handle, nullptr);
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    }
+    ExpectCameraClosed();
 }
 
 TEST_F(EventsLabTest, ACameraUnpluggedDuringTheExportDialogWritesNothing)
