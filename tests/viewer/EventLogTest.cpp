@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -79,6 +80,31 @@ TEST(EventLine, IdAndFourWordsInUpperCaseHexadecimal)
     std::memcpy(event.Words, words, sizeof words);
     EXPECT_EQ(EventLine(2.5, event),
               QStringLiteral("      2.50 : 40001 [0x00000001,0x00000002,0xDEADBEEF,0x00000004]"));
+}
+
+TEST(EventQueue, APausedLogKeepsTheNewestEventsUpToItsCapacity)
+{
+    const std::size_t capacity = CEventQueue::kCapacity;
+    const struct {
+        std::size_t batch; // events per callback
+        std::size_t total;
+    } cases[] = {{1000, capacity + 5000}, {capacity + 7, capacity + 7}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "batches of " << row.batch);
+        CEventQueue queue;
+        std::vector<sTcCameraEvent> events;
+        for (std::size_t i = 0; i < row.total; ++i)
+            events.push_back(Event(i + 1));
+        for (std::size_t first = 0; first < row.total; first += row.batch) {
+            const std::size_t count = std::min(row.batch, row.total - first);
+            ASSERT_TRUE(queue.Append(&events[first], static_cast<std::uint32_t>(count)));
+        }
+        const std::vector<sTcCameraEvent> kept = queue.TakeAll();
+        ASSERT_EQ(kept.size(), capacity);
+        EXPECT_EQ(EventTimestamp(kept.front()), row.total - capacity + 1);
+        EXPECT_EQ(EventTimestamp(kept.back()), row.total);
+        EXPECT_EQ(queue.Size(), 0u);
+    }
 }
 
 class EventLogTest : public ShellTest {
