@@ -135,6 +135,27 @@ TEST_F(EventsLabTest, TheCamerasEventsAppearInTheLogUntilItCloses)
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
+TEST_F(EventsLabTest, AnEventLogLeftOpenWhenTheMainWindowGoesLeavesNoCallbackBehind)
+{
+    START_LAB("events");
+    Press(kActionEvents);
+    ASSERT_NE(Entry().events, nullptr);
+    // The library keeps a registration by camera until it is withdrawn
+    // through an open handle; a second window's events must reach it.
+    delete main;
+    main = nullptr;
+    Pump();
+    CreateMainWindow();
+    List().SelectCamera(id);
+    Press(kActionEvents);
+    auto* window = qobject_cast<CEventsFrame*>(Entry().events);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(TcAttrUint32Set(Entry().handle, "EventsEnable", 0x6), TcErrNone);
+    ASSERT_EQ(TcCommandRun(Entry().handle, "AcquisitionStart"), TcErrNone);
+    ASSERT_TRUE(PumpUntil([&] { return window->View()->List()->count() == 1; }));
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
 TEST_F(EventsLabTest, AToolActionThatFailsAfterTheOpenLeavesTheCameraClosed)
 {
     START_LAB("mono");

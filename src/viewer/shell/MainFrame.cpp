@@ -100,6 +100,14 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     for (auto& [id, entry] : cameras_) {
+        // The windows go before the cameras they use: the event log withdraws
+        // its callback through the handle, and the library keeps a callback
+        // that is not withdrawn.
+        for (CChildFrame** window : {&entry.histogram, &entry.attributes, &entry.live,
+                                     &entry.events, &entry.information}) {
+            delete *window;
+            *window = nullptr;
+        }
         if (entry.handle) {
             TcCameraClose(entry.handle);
             entry.handle = nullptr;

@@ -60,7 +60,7 @@ class CMainFrame : public QMainWindow {
 
 public:
     CMainFrame();
-    // Closes every camera still open.
+    // Destroys the tool windows, then closes every camera still open.
     ~CMainFrame() override;
 
     // Start-up step: the camera list window. False (after the error box)
