@@ -35,7 +35,12 @@ CChildFrame::CChildFrame(CMainFrame* main) : main_(main)
     connect(this, &QMdiSubWindow::windowStateChanged, this, &CChildFrame::OnStateChanged);
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame()
+{
+    // A window deleted inside the MDI area is deactivated by the base
+    // class's destructor, when this part of it is already gone.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, &CChildFrame::OnStateChanged);
+}
 
 QString CChildFrame::Title(const sTcCameraInfo& info, int kind)
 {

@@ -14,9 +14,12 @@
 
 #include "AboutBox.h"
 #include "ChildFrame.h"
+#include "EventsFrame.h"
 #include "Icons.h"
 #include "InfoFrame.h"
 #include "ListFrame.h"
+#include "SetupExportDialog.h"
+#include "SetupFile.h"
 #include "StatusTexts.h"
 #include "ToolPlaceholder.h"
 
@@ -27,6 +30,17 @@ BoxPresenter& Presenter()
 {
     static BoxPresenter presenter;
     return presenter;
+}
+
+std::optional<ToolStep>& FailingToolStep()
+{
+    static std::optional<ToolStep> step;
+    return step;
+}
+
+bool StepFails(ToolStep step)
+{
+    return FailingToolStep() == step;
 }
 
 // The whole of a camera action runs under the wait cursor.
@@ -86,6 +100,14 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     for (auto& [id, entry] : cameras_) {
+        // The windows go before the cameras they use: the event log withdraws
+        // its callback through the handle, and the library keeps a callback
+        // that is not withdrawn.
+        for (CChildFrame** window : {&entry.histogram, &entry.attributes, &entry.live,
+                                     &entry.events, &entry.information}) {
+            delete *window;
+            *window = nullptr;
+        }
         if (entry.handle) {
             TcCameraClose(entry.handle);
             entry.handle = nullptr;
@@ -169,6 +191,11 @@ void CMainFrame::PresentBox(QWidget* owner, QMessageBox::Icon icon, const QStrin
     }
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.exec();
+}
+
+void CMainFrame::SetFailingToolStep(std::optional<ToolStep> step)
+{
+    FailingToolStep() = step;
 }
 
 void CMainFrame::ShowErrorBox(const QString& text, std::uint32_t code)
@@ -308,12 +335,23 @@ void CMainFrame::ReleaseIfUnused(std::uint32_t uniqueId, CameraEntry& entry)
 {
     if (entry.attributes || entry.live || entry.events)
         return;
-    if (entry.handle) {
-        TcCameraClose(entry.handle); // a failed close forgets the handle all the same
-        entry.handle = nullptr;
-    }
+    CloseIfUnheld(entry);
     if (currentCamera_ == uniqueId)
         currentCamera_ = 0;
+}
+
+void CMainFrame::CloseIfUnheld(CameraEntry& entry)
+{
+    if (entry.attributes || entry.live || entry.events || !entry.handle)
+        return;
+    TcCameraClose(entry.handle); // a failed close forgets the handle all the same
+    entry.handle = nullptr;
+}
+
+CameraEntry* CMainFrame::PresentEntry(std::uint32_t uniqueId)
+{
+    auto found = cameras_.find(uniqueId);
+    return found == cameras_.end() || found->second.removed ? nullptr : &found->second;
 }
 
 void CMainFrame::Activate(CChildFrame* window)
@@ -331,22 +369,14 @@ CChildFrame* CMainFrame::ShowToolWindow(std::uint32_t uniqueId, CameraEntry& ent
         Activate(present);
         return nullptr;
     }
-    if (tool.prepare) {
-        const eTcError prepared = tool.prepare();
-        if (prepared != TcErrNone) {
-            ShowErrorBox(tr(kOpenFailed), prepared);
-            return nullptr;
-        }
-    }
-    // Owned here until Create places it in the MDI area.
-    std::unique_ptr<CChildFrame> window = tool.make();
+    ToolFailure failure;
+    std::unique_ptr<CChildFrame> window = CreateToolWindow(entry, tool, failure);
     if (!window) {
-        ShowErrorBox(tr(kNoMemory), TcErrResources);
-        return nullptr;
-    }
-    if (!window->Create(&entry.info)) {
-        window.reset();
-        ShowErrorBox(tr(tool.createFailed), 0);
+        // Before the box: while it is up the camera may be unplugged and
+        // its entry erased.
+        if (tool.opensCamera)
+            CloseIfUnheld(entry);
+        ShowErrorBox(failure.text, failure.code);
         return nullptr;
     }
     if (tool.beforeShow)
@@ -354,6 +384,29 @@ CChildFrame* CMainFrame::ShowToolWindow(std::uint32_t uniqueId, CameraEntry& ent
     window->Show(Icon(tool.icon));
     entry.*tool.slot = window.release();
     return entry.*tool.slot;
+}
+
+std::unique_ptr<CChildFrame>
+CMainFrame::CreateToolWindow(CameraEntry& entry, const ToolWindow& tool, ToolFailure& failure)
+{
+    if (tool.prepare) {
+        const eTcError prepared = StepFails(ToolStep::Prepare) ? TcErrUnplugged : tool.prepare();
+        if (prepared != TcErrNone) {
+            failure = {tr(kOpenFailed), prepared};
+            return nullptr;
+        }
+    }
+    // Owned here until Create places it in the MDI area.
+    std::unique_ptr<CChildFrame> window = StepFails(ToolStep::Allocate) ? nullptr : tool.make();
+    if (!window) {
+        failure = {tr(kNoMemory), TcErrResources};
+        return nullptr;
+    }
+    if (!window->Create(&entry.info) || StepFails(ToolStep::Create)) {
+        failure = {tr(tool.createFailed), TcErrNone};
+        return nullptr;
+    }
+    return window;
 }
 
 std::unique_ptr<CChildFrame> CMainFrame::MakePlaceholder(const QString& tool, int kind)
@@ -433,22 +486,33 @@ void CMainFrame::ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry)
 
 void CMainFrame::ShowEvents(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    ShowToolWindow(uniqueId, entry,
-                   {
-                       .slot = &CameraEntry::events,
-                       .opensCamera = true,
-                       .icon = kIconEvents,
-                       .createFailed = QT_TR_NOOP("Failed to create the events window"),
-                       .make = [this] { return MakePlaceholder(tr("event log"), kKindEvents); },
-                   });
+    ShowToolWindow(
+        uniqueId, entry,
+        {
+            .slot = &CameraEntry::events,
+            .opensCamera = true,
+            .icon = kIconEvents,
+            .createFailed = QT_TR_NOOP("Failed to create the events window"),
+            .make = [this, &entry] { return Allocate<CEventsFrame>(this, entry.handle); },
+        });
 }
 
 void CMainFrame::ExportSetup(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    if (!OpenOrReport(uniqueId, entry))
+    const QString path = AskSetupExportPath(this, entry.info);
+    if (path.isEmpty())
         return;
-    ShowWarningBox(tr("Exporting the camera setup is not available yet."));
-    ReleaseIfUnused(uniqueId, entry);
+    // The dialog ran an event loop: the camera may have been unplugged and
+    // its entry erased meanwhile.
+    CameraEntry* present = PresentEntry(uniqueId);
+    if (!present) {
+        ShowErrorBox(tr(kOpenFailed), TcErrUnplugged);
+        return;
+    }
+    if (!OpenOrReport(uniqueId, *present))
+        return;
+    WriteSetupFile(present->handle, path); // a file that cannot be written says nothing
+    CloseIfUnheld(*present);
 }
 
 void CMainFrame::OnChildEvent(const ChildEventFields& child)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <tessra.h>
 
@@ -46,6 +47,10 @@ inline constexpr std::uint32_t kActionAttributes = 11;
 inline constexpr std::uint32_t kActionLiveView = 12;
 inline constexpr std::uint32_t kActionHistogram = 13;
 
+// Steps of opening a tool window after the camera is open; tests make one
+// fail to see that the action leaves nothing open behind it.
+enum class ToolStep { Prepare, Allocate, Create };
+
 // How a box is shown; tests replace it to look at boxes without a modal loop.
 using BoxPresenter = std::function<void(QWidget* owner, QMessageBox::Icon icon,
                                         const QString& caption, const QString& text)>;
@@ -55,7 +60,7 @@ class CMainFrame : public QMainWindow {
 
 public:
     CMainFrame();
-    // Closes every camera still open.
+    // Destroys the tool windows, then closes every camera still open.
     ~CMainFrame() override;
 
     // Start-up step: the camera list window. False (after the error box)
@@ -82,6 +87,8 @@ public:
     static void SetBoxPresenter(BoxPresenter presenter);
     static void PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                            const QString& text);
+    // The step fails in every tool action until reset (tests only).
+    static void SetFailingToolStep(std::optional<ToolStep> step);
 
 protected:
     bool event(QEvent* event) override;
@@ -121,11 +128,26 @@ private:
     bool OpenOrReport(std::uint32_t uniqueId, CameraEntry& entry);
     // Closes the camera unless a window that holds it is still open.
     void ReleaseIfUnused(std::uint32_t uniqueId, CameraEntry& entry);
+    // ReleaseIfUnused without touching the current camera: for an action
+    // that opened the camera and then failed or finished without a window.
+    static void CloseIfUnheld(CameraEntry& entry);
+    // The entry of a camera still plugged in; null when it went.
+    CameraEntry* PresentEntry(std::uint32_t uniqueId);
     static void Activate(CChildFrame* window);
+
+    // Why a tool window could not be made: the error box's text and code.
+    struct ToolFailure {
+        QString text;
+        eTcError code = TcErrNone;
+    };
 
     // Opens the camera if the tool needs it, activates the tool's window when
     // there is one, else creates, shows and records a new one (returned).
+    // A failure closes the camera again unless a window holds it.
     CChildFrame* ShowToolWindow(std::uint32_t uniqueId, CameraEntry& entry, const ToolWindow& tool);
+    // Prepares, allocates and creates the window; null with `failure` set.
+    std::unique_ptr<CChildFrame> CreateToolWindow(CameraEntry& entry, const ToolWindow& tool,
+                                                  ToolFailure& failure);
     std::unique_ptr<CChildFrame> MakePlaceholder(const QString& tool, int kind);
 
     void ShowInformation(std::uint32_t uniqueId, CameraEntry& entry);
