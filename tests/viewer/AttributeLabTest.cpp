@@ -121,6 +121,7 @@ TEST_F(AttributeLabTest, MasterWindowWritesWidthAndShowsItWithTheImpactedCategor
     ASSERT_NE(window, nullptr) << (boxes.empty() ? "" : boxes[0].text.toStdString());
     EXPECT_FALSE(window->IsReadOnly());
     EXPECT_TRUE(window->windowTitle().endsWith(QLatin1String("- Controls")));
+    EXPECT_EQ(window->widget()->size(), QSize(400, 350));
     // Categories are the root's sorted branches, expanded.
     QTreeWidgetItem* root = window->Tree()->Root();
     ASSERT_GT(root->childCount(), 2);

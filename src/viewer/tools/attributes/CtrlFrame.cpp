@@ -18,6 +18,8 @@ namespace {
 constexpr int kMonitorRefreshMs = 1000;
 constexpr int kMasterRefreshMs = 350;
 constexpr int kStripHeight = 31;
+constexpr int kClientWidth = 400;
+constexpr int kClientHeight = 350;
 
 class WaitCursor {
 public:
@@ -81,9 +83,8 @@ bool CCtrlFrame::Create(const sTcCameraInfo* info)
     column->addWidget(tree_, 1);
     column->addWidget(container_);
     setWidget(client);
-    setMinimumSize(400, 350);
+    setMinimumSize(kClientWidth, kClientHeight);
     ListAttributes();
-    FitClientSize(400, 350);
     tree_->setFocus();
     refresh_.start(readOnly_ ? kMonitorRefreshMs : kMasterRefreshMs);
     return true;
@@ -160,10 +161,20 @@ void CCtrlFrame::RefreshNow()
     RefreshSubtree(tree_->Root(), 0);
 }
 
-void CCtrlFrame::RefreshImpacted()
+void CCtrlFrame::RefreshImpacted(const sTcAttrInfo& written)
 {
-    for (const QString& path : ImpactPaths(selectedInfo_.impact, selectedInfo_.category))
+    for (const QString& path : ImpactPaths(written.impact, written.category))
         RefreshSubtree(LookupCategory(tree_->Root(), path), 0);
+}
+
+void CCtrlFrame::showEvent(QShowEvent* event)
+{
+    CChildFrame::showEvent(event);
+    // The frame's borders are known only once it is shown in the MDI area.
+    if (!sized_) {
+        sized_ = true;
+        FitClientSize(kClientWidth, kClientHeight);
+    }
 }
 
 bool CCtrlFrame::event(QEvent* event)
@@ -192,9 +203,13 @@ void CCtrlFrame::OnClosing()
 
 void CCtrlFrame::SetEditor(std::unique_ptr<CValueView> editor)
 {
-    editor_ = std::move(editor);
     if (editor_) {
-        container_->layout()->addWidget(editor_.get());
+        editor_->hide();
+        editor_->deleteLater();
+    }
+    editor_ = editor.release();
+    if (editor_) {
+        container_->layout()->addWidget(editor_);
         editor_->show();
     }
 }
@@ -243,16 +258,21 @@ void CCtrlFrame::Apply()
     const QPointer<CChildFrame> live = impactsImage_ ? liveView_ : nullptr;
     if (live)
         SendMessage<LiveStopMessage>(live);
-    const char* name = selected_.constData();
+    // Copies: the live view's stop may let another selection in meanwhile.
+    const QByteArray selected = selected_;
+    const sTcAttrInfo info = selectedInfo_;
+    const QPointer<CValueView> editor = editor_;
+    const char* name = selected.constData();
     bool writeFailed = false;
-    if (selectedInfo_.type == TcAttrTypeCommand) {
+    if (info.type == TcAttrTypeCommand) {
         const eTcError result = TcCommandRun(camera_, name);
         if (result != TcErrNone)
             ReportError(tr("Failed to run the command"), result);
         else
-            RefreshImpacted();
+            RefreshImpacted(info);
     } else {
-        const WriteOutcome outcome = WriteFromEditor(camera_, name, selectedInfo_.type, *editor_);
+        const WriteOutcome outcome = editor ? WriteFromEditor(camera_, name, info.type, *editor)
+                                            : WriteOutcome{WriteStep::NoValue, TcErrNone};
         if (outcome.step == WriteStep::NoValue) {
             ReportError(tr("Failed to get the new value"), 0);
         } else if (outcome.step == WriteStep::WriteFailed) {
@@ -261,7 +281,7 @@ void CCtrlFrame::Apply()
         } else {
             if (QTreeWidgetItem* item = tree_->currentItem())
                 RefreshSubtree(item, 0);
-            RefreshImpacted();
+            RefreshImpacted(info);
         }
     }
     if (!writeFailed && TcAttrIsValid(camera_, name) == TcErrOutOfRange)

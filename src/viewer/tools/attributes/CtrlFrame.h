@@ -33,13 +33,14 @@ public:
     void OnValueCommand(bool apply) override;
 
     CAttrTreeView* Tree() const { return tree_; }
-    CValueView* Editor() const { return editor_.get(); }
+    CValueView* Editor() const { return editor_; }
     bool IsReadOnly() const { return readOnly_; }
     // The timer's work, callable at once.
     void RefreshNow();
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void OnClosing() override;
 
 private:
@@ -49,7 +50,8 @@ private:
     // mask (0: every leaf).
     void RefreshSubtree(QTreeWidgetItem* item, std::uint32_t mask);
     void RefreshItem(QTreeWidgetItem* item, std::uint32_t mask);
-    void RefreshImpacted();
+    // The categories the written attribute's impact list names.
+    void RefreshImpacted(const sTcAttrInfo& written);
     void OnLiveViewChanged();
     void Apply();
     void Reload();
@@ -59,12 +61,15 @@ private:
     bool readOnly_;
     CAttrTreeView* tree_ = nullptr;
     QWidget* container_ = nullptr;
-    std::unique_ptr<CValueView> editor_;
+    // Owned by the container; a replaced editor goes once control returns
+    // to the event loop, as its own button may have started the change.
+    QPointer<CValueView> editor_;
     QByteArray selected_;
     sTcAttrInfo selectedInfo_{};
     bool impactsImage_ = false;
     QPointer<CChildFrame> liveView_;
     QTimer refresh_;
+    bool sized_ = false;
 };
 
 } // namespace orvisto
