@@ -3,6 +3,7 @@
 // a write that left the attribute invalid, the live view held around it.
 #include "ShellFixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -11,9 +12,13 @@
 #include <arpa/inet.h>
 
 #include "CtrlFrame.h"
+#include "EnumValueView.h"
+#include "FloatValueView.h"
 #include "Messages.h"
 #include "NetLab.h"
+#include "StringValueView.h"
 #include "UintValueView.h"
+#include "ValueText.h"
 
 namespace orvisto::test {
 namespace {
@@ -77,6 +82,20 @@ protected:
         CreateMainWindow();
         ASSERT_EQ(List().HostItem()->childCount(), 1);
         id = List().HostItem()->child(0)->data(0, Qt::UserRole).toUInt();
+    }
+    // Selects the attribute; its editor, or null.
+    CValueView* Select(CCtrlFrame& window, const char* name)
+    {
+        QTreeWidgetItem* item = FindAttribute(window.Tree(), QLatin1String(name));
+        if (!item)
+            return nullptr;
+        window.Tree()->setCurrentItem(item);
+        return window.Editor();
+    }
+    static void Apply(CValueView& editor)
+    {
+        editor.findChild<QToolButton*>(QStringLiteral("button1003"))->click();
+        Pump();
     }
     CCtrlFrame* OpenAttributes()
     {
@@ -151,6 +170,52 @@ TEST_F(AttributeLabTest, MasterWindowWritesWidthAndShowsItWithTheImpactedCategor
     EXPECT_EQ(width, maximum);
     EXPECT_EQ(qobject_cast<CUintValueView*>(window->Editor())->Box()->text(),
               QString::number(maximum));
+}
+
+TEST_F(AttributeLabTest, EnumerationFloatAndStringEditorsWriteTheCameraAndTheTree)
+{
+    START_LAB();
+    CCtrlFrame* window = OpenAttributes();
+    ASSERT_NE(window, nullptr);
+    const auto text = [&](const char* name) {
+        char buffer[256] = {};
+        EXPECT_EQ(TcAttrStringGet(Handle(), name, buffer, sizeof buffer, nullptr), TcErrNone);
+        return QString::fromLatin1(buffer);
+    };
+    {
+        SCOPED_TRACE("enumeration");
+        auto* editor = qobject_cast<CEnumValueView*>(Select(*window, "MirrorX"));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_GE(editor->List()->count(), 2);
+        editor->List()->setCurrentIndex((editor->List()->currentIndex() + 1) % 2);
+        const QString chosen = editor->List()->currentText();
+        Apply(*editor);
+        EXPECT_EQ(text("MirrorX"), chosen);
+        EXPECT_EQ(FindAttribute(window->Tree(), QStringLiteral("MirrorX"))->text(1), chosen);
+    }
+    {
+        SCOPED_TRACE("float");
+        auto* editor = qobject_cast<CFloatValueView*>(Select(*window, "FrameRate"));
+        ASSERT_NE(editor, nullptr);
+        editor->Box()->setText(QStringLiteral("10"));
+        Apply(*editor);
+        float rate = 0.0f;
+        ASSERT_EQ(TcAttrFloat32Get(Handle(), "FrameRate", &rate), TcErrNone);
+        EXPECT_NEAR(rate, 10.0f, 0.1f);
+        EXPECT_EQ(FindAttribute(window->Tree(), QStringLiteral("FrameRate"))->text(1),
+                  FloatTreeText(rate));
+    }
+    {
+        SCOPED_TRACE("string");
+        auto* editor = qobject_cast<CStringValueView*>(Select(*window, "MulticastIPAddress"));
+        ASSERT_NE(editor, nullptr);
+        editor->Box()->setText(QStringLiteral("239.255.0.7"));
+        Apply(*editor);
+        EXPECT_EQ(text("MulticastIPAddress"), QStringLiteral("239.255.0.7"));
+        EXPECT_EQ(FindAttribute(window->Tree(), QStringLiteral("MulticastIPAddress"))->text(1),
+                  QStringLiteral("239.255.0.7"));
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
 }
 
 TEST_F(AttributeLabTest, MonitorWindowIsReadOnlyWithoutEditor)
