@@ -19,7 +19,7 @@ public:
     void SetColumns(const QStringList& titles);
     // Columns from tab-separated text: "name\tvalue".
     static void SetItemText(QTreeWidgetItem* item, const QString& text);
-    // The first column's text of a click that may select (see above).
+    // Whether a left click at the point (viewport coordinates) may select.
     bool SelectsItem(const QPoint& point) const;
 
 protected:
