@@ -218,6 +218,22 @@ TEST_F(AttributeLabTest, EnumerationFloatAndStringEditorsWriteTheCameraAndTheTre
     EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
 }
 
+TEST_F(AttributeLabTest, AnEnumerationWhoseValueIsNoneOfItsNamesGetsNoEditor)
+{
+    START_LAB();
+    CCtrlFrame* window = OpenAttributes();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(Select(*window, "PixelFormat"), nullptr);
+    // The camera switches to a format code it never offered.
+    ASSERT_EQ(lab.control("cam-a", "reg 0x12120 0x12345678").rfind("ok", 0), 0u);
+    Select(*window, "Width");
+    EXPECT_EQ(Select(*window, "PixelFormat"), nullptr);
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error ..."));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Failed to create attribute edition field"));
+}
+
 TEST_F(AttributeLabTest, MonitorWindowIsReadOnlyWithoutEditor)
 {
     START_LAB();
