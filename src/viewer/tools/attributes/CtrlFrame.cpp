@@ -1,6 +1,7 @@
 #include "CtrlFrame.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,19 +31,23 @@ public:
 };
 
 // Holds the value editor; light grey, so the strip shows without one.
-QWidget* MakeContainer(QWidget* parent)
-{
-    auto* container = new QWidget(parent);
-    container->setObjectName(QStringLiteral("cntview"));
-    container->setFixedHeight(kStripHeight);
-    container->setAutoFillBackground(true);
-    QPalette grey = container->palette();
-    grey.setColor(QPalette::Window, QColor(0xD3, 0xD3, 0xD3));
-    container->setPalette(grey);
-    auto* layout = new QVBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return container;
-}
+class CContainerView : public QWidget {
+public:
+    explicit CContainerView(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("cntview"));
+        setFixedHeight(kStripHeight);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0xD3, 0xD3, 0xD3));
+    }
+};
 
 // Only the item's own children; deeper levels keep the catalogue's order.
 void SortChildrenByName(QTreeWidgetItem* item)
@@ -79,7 +84,7 @@ bool CCtrlFrame::Create(const sTcCameraInfo* info)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
     tree_ = new CAttrTreeView(readOnly_ ? nullptr : this, client);
-    container_ = MakeContainer(client);
+    container_ = new CContainerView(client);
     column->addWidget(tree_, 1);
     column->addWidget(container_);
     setWidget(client);
