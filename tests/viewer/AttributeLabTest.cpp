@@ -110,14 +110,10 @@ protected:
     // Selects "Width" and applies the value typed into its editor.
     void WriteWidth(CCtrlFrame& window, std::uint32_t width)
     {
-        QTreeWidgetItem* item = FindAttribute(window.Tree(), QStringLiteral("Width"));
-        ASSERT_NE(item, nullptr);
-        window.Tree()->setCurrentItem(item);
-        auto* editor = qobject_cast<CUintValueView*>(window.Editor());
+        auto* editor = qobject_cast<CUintValueView*>(Select(window, "Width"));
         ASSERT_NE(editor, nullptr) << "no unsigned editor for Width";
         editor->Box()->setText(QString::number(width));
-        editor->findChild<QToolButton*>(QStringLiteral("button1003"))->click();
-        Pump();
+        Apply(*editor);
     }
 
     tessra::test::NetLab lab;
