@@ -14,6 +14,7 @@
 
 #include "AboutBox.h"
 #include "ChildFrame.h"
+#include "CtrlFrame.h"
 #include "EventsFrame.h"
 #include "Icons.h"
 #include "InfoFrame.h"
@@ -434,12 +435,11 @@ void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
                        .opensCamera = true,
                        .icon = kIconAttributes,
                        .createFailed = QT_TR_NOOP("Failed to create the control window"),
-                       // The kind is read once the camera is open.
+                       // Read-only or not is known once the camera is open.
                        .make =
                            [this, &entry] {
-                               return MakePlaceholder(tr("attribute editor"),
-                                                      entry.openedAsMaster ? kKindControls
-                                                                           : kKindControlsReadOnly);
+                               return Allocate<CCtrlFrame>(this, entry.handle,
+                                                           entry.openedAsMaster == 0);
                            },
                        .beforeShow =
                            [&entry](CChildFrame& window) {

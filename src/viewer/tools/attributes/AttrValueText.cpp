@@ -1,0 +1,50 @@
+#include "AttrValueText.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ValueText.h"
+
+namespace orvisto {
+
+eTcError ReadAttrText(hTcCamera camera, const char* name, std::uint32_t size, QString& text)
+{
+    std::vector<char> buffer(size, '\0');
+    const eTcError result = TcAttrStringGet(camera, name, buffer.data(), size, nullptr);
+    if (result == TcErrNone)
+        text = QString::fromLatin1(buffer.data(),
+                                   static_cast<qsizetype>(strnlen(buffer.data(), buffer.size())));
+    return result;
+}
+
+bool FormatAttrValue(hTcCamera camera, const char* name, const sTcAttrInfo& info, QString& text)
+{
+    if (!(info.flags & TcFlagRead)) {
+        text = QStringLiteral("N/A");
+        return true;
+    }
+    switch (info.type) {
+    case TcAttrTypeString:
+    case TcAttrTypeEnum:
+        return ReadAttrText(camera, name, 256, text) == TcErrNone;
+    case TcAttrTypeUint32: {
+        std::uint32_t value = 0;
+        if (TcAttrUint32Get(camera, name, &value) != TcErrNone)
+            return false;
+        text = UnsignedText(value);
+        return true;
+    }
+    case TcAttrTypeFloat32: {
+        float value = 0.0f;
+        if (TcAttrFloat32Get(camera, name, &value) != TcErrNone)
+            return false;
+        text = FloatTreeText(value);
+        return true;
+    }
+    default:
+        text.clear();
+        return true;
+    }
+}
+
+} // namespace orvisto
