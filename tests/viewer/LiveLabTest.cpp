@@ -2,12 +2,18 @@
 #include "ShellFixture.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <tiffio.h>
+
+#include <vector>
 
 #include "FinderFrame.h"
 #include "HistFrame.h"
 #include "ImageView.h"
 #include "NetLab.h"
+#include "SavePath.h"
 
 namespace orvisto::test {
 namespace {
@@ -31,6 +37,17 @@ protected:
         ASSERT_EQ(List().HostItem()->childCount(), 1);
         uniqueId = List().HostItem()->child(0)->data(0, Qt::UserRole).toUInt();
         List().SelectCamera(uniqueId);
+    }
+
+    // Opens the live view and waits for it to show frames.
+    CFinderFrame* OpenLiveView()
+    {
+        Press(kActionLiveView);
+        const CameraEntry* entry = main->Entry(uniqueId);
+        auto* live = entry ? qobject_cast<CFinderFrame*>(entry->live) : nullptr;
+        if (!live || !PumpUntil([&] { return live->View()->PaintedFrames() >= 1; }))
+            return nullptr;
+        return live;
     }
 
     tessra::test::NetLab lab;
@@ -83,6 +100,84 @@ TEST_F(LiveLabTest, StreamedFramesArePaintedAndCountedUntilTheWindowCloses)
     EXPECT_TRUE(histogram.isNull());
     EXPECT_EQ(main->Entry(uniqueId)->handle, nullptr);
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+TEST_F(LiveLabTest, ATiffRequestedDuringABayer16StreamIsSavedAsSixteenBitRgb)
+{
+    Start("bayer");
+    if (HasFatalFailure())
+        return;
+    QPointer<CFinderFrame> live = OpenLiveView();
+    ASSERT_TRUE(live);
+    hTcCamera handle = main->Entry(uniqueId)->handle;
+    SendMessage<LiveStopMessage>(live.data());
+    ASSERT_EQ(TcAttrEnumSet(handle, "PixelFormat", "Bayer16"), TcErrNone);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_EQ(TcAttrUint32Get(handle, "Width", &width), TcErrNone);
+    ASSERT_EQ(TcAttrUint32Get(handle, "Height", &height), TcErrNone);
+    SendMessage<LiveStartMessage>(live.data());
+    ASSERT_TRUE(live->IsStreaming());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bayer.tif"));
+    int asked = 0;
+    SetSavePathAsker([&](QWidget*, const QString& suffix, const QString&) {
+        ++asked;
+        EXPECT_EQ(suffix, QStringLiteral("tif"));
+        return path;
+    });
+    live->OnCommand(kCommandSaveTiff);
+    const bool saved = PumpUntil([&] { return asked > 0; });
+    SetSavePathAsker({});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(live->SaveRequested());
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    std::uint32_t tiffWidth = 0, tiffHeight = 0;
+    std::uint16_t bits = 0, samples = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &tiffWidth);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &tiffHeight);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    EXPECT_EQ(tiffWidth, width);
+    EXPECT_EQ(tiffHeight, height);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(samples, 3);
+    // 12-bit samples widened to the full 16 bits.
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(TIFFScanlineSize(tiff)) / 2);
+    std::uint16_t largest = 0;
+    bool widened = true;
+    for (std::uint32_t y = 0; y < tiffHeight; y += 97) {
+        ASSERT_EQ(TIFFReadScanline(tiff, row.data(), y, 0), 1);
+        for (std::uint16_t sample : row) {
+            widened = widened && (sample & 0xF) == 0;
+            largest = std::max(largest, sample);
+        }
+    }
+    TIFFClose(tiff);
+    EXPECT_TRUE(widened);
+    EXPECT_GT(largest, 4095);
+    // The frame went back to the stream.
+    const std::uint64_t good = live->GoodFrames();
+    EXPECT_TRUE(PumpUntil([&] { return live->GoodFrames() > good + 4; }));
+}
+
+TEST_F(LiveLabTest, AnUnpluggedCameraStopsTheLiveViewWithItsErrorBox)
+{
+    Start("mono");
+    if (HasFatalFailure())
+        return;
+    QPointer<CFinderFrame> live = OpenLiveView();
+    ASSERT_TRUE(live);
+    lab.removeCamera("cam-a");
+    ASSERT_TRUE(PumpUntil([&] { return live.isNull(); }, 30000));
+    Pump();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text,
+              QStringLiteral("Failed to talk to the camera : Camera was unplugged"));
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include "HistFrame.h"
 #include "HistogramBins.h"
 #include "ImageView.h"
+#include "SaveNextDlg.h"
+#include "SavePath.h"
 #include "TiffFile.h"
 
 namespace orvisto::test {
@@ -337,6 +339,75 @@ TEST_F(LiveWindowTest, FiftyPercentOfA640By480CameraGivesA320By240Client)
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Failed to talk to the camera : ")));
     live->DestroyNow();
     Pump();
+}
+
+TEST_F(LiveWindowTest, ABayer16FrameForTheSaveIsNotShownSoItsDataStaysWhole)
+{
+    auto* live = new CFinderFrame(main, nullptr, 4, 4);
+    ASSERT_TRUE(live->Create(&info));
+    live->Show(QIcon());
+    Pump();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bayer.tif"));
+    SetSavePathAsker([&](QWidget*, const QString&, const QString&) { return path; });
+    const std::vector<std::uint16_t> mosaic = Mosaic(4, 4, 3200, 1600, 800);
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "shown");
+        std::vector<std::uint8_t> data = Bytes16(mosaic);
+        sTcFrame& record = live->Record(0);
+        record = FrameOver(data, TcFmtBayer16, 4, 4, 12);
+        record.Context[0] = live;
+        if (save)
+            live->OnCommand(kCommandSaveTiff);
+        live->View()->ClearPending();
+        const std::uint64_t shown = live->DisplayedFrames();
+        PostMessage<LiveRefreshMessage>(live, {&record});
+        Pump();
+        EXPECT_EQ(live->DisplayedFrames(), shown + (save ? 0 : 1));
+        EXPECT_EQ(data == Bytes16(mosaic), save) << "a shown Bayer 16 frame is packed in place";
+    }
+    SetSavePathAsker({});
+    ReadTiff tiff;
+    ASSERT_TRUE(Read(path, tiff));
+    ASSERT_EQ(tiff.samples, 3);
+    ASSERT_EQ(tiff.bits, 16);
+    std::uint16_t pixel[3];
+    std::memcpy(pixel, tiff.rows.data() + 6 * 5, sizeof pixel); // row 1, column 1
+    EXPECT_EQ(pixel[0], 3200 << 4);
+    EXPECT_EQ(pixel[1], 1600 << 4);
+    EXPECT_EQ(pixel[2], 800 << 4);
+    EXPECT_TRUE(boxes.empty() || boxes[0].text.startsWith(QStringLiteral("Failed to talk")));
+    live->Record(0) = sTcFrame{};
+    live->DestroyNow();
+    Pump();
+}
+
+TEST_F(LiveWindowTest, NothingToSaveWithoutAPictureOrALiveView)
+{
+    auto* live = new CFinderFrame(main, nullptr, 64, 48);
+    ASSERT_TRUE(live->Create(&info));
+    live->Show(QIcon());
+    Pump();
+    int asked = 0;
+    SetSavePathAsker([&](QWidget*, const QString&, const QString&) {
+        ++asked;
+        return QString();
+    });
+    live->OnCommand(kCommandSaveBmp); // no frame converted yet
+    SetSavePathAsker({});
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(live->IsBusy());
+    live->DestroyNow();
+    Pump();
+
+    boxes.clear();
+    main->ShowSaveNextDialog(); // no current camera, so no live view
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error!"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral(
+                  "You need to start streaming from one of the open camera to use this tool."));
+    EXPECT_EQ(main->SaveNextDialog(), nullptr);
 }
 
 TEST_F(LiveWindowTest, TheHistogramWindowPlotsItsSpikeInBlue)

@@ -59,6 +59,8 @@ public:
     // Good frames handled, and those of them shown.
     std::uint64_t GoodFrames() const { return goodFrames_; }
     std::uint64_t DisplayedFrames() const { return displayedFrames_; }
+    // One of the four frame records (tests complete them by hand).
+    sTcFrame& Record(std::size_t index) { return frames_.at(index); }
 
     void StopActivity() override;
 
