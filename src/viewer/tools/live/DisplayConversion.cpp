@@ -107,24 +107,45 @@ constexpr YuvGroup kYuv411 = {6, 4, {1, 2, 4, 5}, 0, 3};
 constexpr YuvGroup kYuv422 = {4, 2, {1, 3, 0, 0}, 0, 2};
 constexpr YuvGroup kYuv444 = {6, 2, {1, 4, 0, 0}, 0, 2};
 
+// The colour terms a group's U and V add to each of its pixels' Y.
+struct Chroma {
+    double red, green, blue;
+};
+
+Chroma ChromaOf(int u, int v)
+{
+    return {1.370705 * v, -0.698001 * v - 0.337633 * u, 1.732446 * u};
+}
+
+std::uint8_t Clamp(double value);
+
+void Pixel(int luma, const Chroma& chroma, std::uint8_t* bgr)
+{
+    bgr[2] = Clamp(luma + chroma.red);
+    bgr[1] = Clamp(luma + chroma.green);
+    bgr[0] = Clamp(luma + chroma.blue);
+}
+
 // The input runs on across rows; pixels of a group the image does not hold
 // whole stay as they are (black in a new buffer).
 void Yuv(const sTcFrame& frame, const DisplayTarget& target, const YuvGroup& layout)
 {
     const auto* in = static_cast<const std::uint8_t*>(frame.ImageBuffer);
     const std::uint64_t groups = AvailableBytes(frame) / layout.groupBytes;
-    const std::uint64_t total = std::uint64_t{frame.Width} * frame.Height;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    Row out = OutputRow(target, 0);
     for (std::uint64_t group = 0; group < groups; ++group) {
         const std::uint8_t* bytes = in + group * layout.groupBytes;
-        const int u = bytes[layout.uAt] - 128;
-        const int v = bytes[layout.vAt] - 128;
+        const Chroma chroma = ChromaOf(bytes[layout.uAt] - 128, bytes[layout.vAt] - 128);
         for (std::size_t i = 0; i < layout.pixels; ++i) {
-            const std::uint64_t index = group * layout.pixels + i;
-            if (index >= total)
-                return;
-            const auto y = static_cast<std::uint32_t>(index / frame.Width);
-            const std::size_t x = index % frame.Width;
-            YuvToBgr(bytes[layout.lumaAt[i]], u, v, OutputRow(target, y) + 3 * x);
+            Pixel(bytes[layout.lumaAt[i]], chroma, out + std::size_t{3} * x);
+            if (++x == frame.Width) {
+                x = 0;
+                if (++y == frame.Height)
+                    return;
+                out = OutputRow(target, y);
+            }
         }
     }
 }
@@ -136,13 +157,6 @@ std::uint8_t Clamp(double value)
 }
 
 } // namespace
-
-void YuvToBgr(int y, int u, int v, std::uint8_t* bgr)
-{
-    bgr[2] = Clamp(y + 1.370705 * v);
-    bgr[1] = Clamp(y - 0.698001 * v - 0.337633 * u);
-    bgr[0] = Clamp(y + 1.732446 * u);
-}
 
 bool ConvertForDisplay(sTcFrame& frame, const DisplayTarget& target)
 {

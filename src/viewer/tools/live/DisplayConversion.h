@@ -24,7 +24,4 @@ bool ConvertForDisplay(sTcFrame& frame, const DisplayTarget& target);
 // Every colour pixel becomes grey (weights of the eye's sensitivity).
 void ForceMono(const DisplayTarget& target, std::uint32_t width, std::uint32_t height);
 
-// One YUV sample to blue-green-red.
-void YuvToBgr(int y, int u, int v, std::uint8_t* bgr);
-
 } // namespace orvisto
