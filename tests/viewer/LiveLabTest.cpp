@@ -117,6 +117,10 @@ TEST_F(LiveLabTest, ATiffRequestedDuringABayer16StreamIsSavedAsSixteenBitRgb)
     ASSERT_EQ(TcAttrUint32Get(handle, "Height", &height), TcErrNone);
     SendMessage<LiveStartMessage>(live.data());
     ASSERT_TRUE(live->IsStreaming());
+    // A frame the camera began before the stop may still come in the old
+    // format; the request waits until later ones have arrived.
+    const std::uint64_t restarted = live->GoodFrames();
+    ASSERT_TRUE(PumpUntil([&] { return live->GoodFrames() > restarted + 3; }));
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bayer.tif"));

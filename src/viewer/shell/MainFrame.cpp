@@ -465,9 +465,10 @@ CSaveNextDlg* CMainFrame::SaveNextDialog() const
 
 void CMainFrame::ShowSaveNextDialog()
 {
-    if (saveNext_ && saveNext_->isVisible())
+    CSaveNextDlg* dialog = saveNext_;
+    if (dialog && dialog->isVisible())
         return;
-    delete saveNext_.data(); // hidden by its cancel: made afresh
+    delete dialog; // hidden by its cancel: made afresh
     if (!LiveViewOf(currentCamera_)) {
         ShowNoLiveViewBox();
         return;

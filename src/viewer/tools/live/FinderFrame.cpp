@@ -27,9 +27,15 @@ CFinderFrame::CFinderFrame(CMainFrame* main, hTcCamera handle, std::uint32_t wid
 {
 }
 
-// Streaming was stopped and the queue cleared when the window closed
-// (OnClosing), so the library holds none of the records freed here.
-CFinderFrame::~CFinderFrame() = default;
+// The window normally closed through OnClosing, which stopped streaming.
+// Destroyed along with the main window it did not: the queue is cleared
+// here all the same (a closed camera's handle is refused, harmlessly)
+// before the buffers go, and nothing is reported.
+CFinderFrame::~CFinderFrame()
+{
+    if (!stopping_)
+        TcCaptureQueueClear(handle_);
+}
 
 bool CFinderFrame::Create(const sTcCameraInfo* info)
 {

@@ -51,8 +51,11 @@ void CFinderFrame::BuildMenu()
 
 void CFinderFrame::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!menu_)
+    // The title bar keeps the window's own menu.
+    if (!menu_ || !widget() || !widget()->geometry().contains(event->pos())) {
+        CChildFrame::contextMenuEvent(event);
         return;
+    }
     if (view_) {
         menu_->findChild<QAction*>(QStringLiteral("command%1").arg(kCommandScale))
             ->setChecked(view_->Scale());
