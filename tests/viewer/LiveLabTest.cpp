@@ -13,6 +13,7 @@
 #include "HistFrame.h"
 #include "ImageView.h"
 #include "NetLab.h"
+#include "SaveNextDlg.h"
 #include "SavePath.h"
 
 namespace orvisto::test {
@@ -83,6 +84,35 @@ TEST_F(LiveLabTest, StreamedFramesArePaintedAndCountedUntilTheWindowCloses)
     for (std::uint32_t bin : hist->Bins())
         pixels += bin;
     EXPECT_EQ(pixels, 1360u * 1024u);
+
+    // "Save next frame" arms the current camera's live view; a second press
+    // only resets the dialog, and the armed request still takes a frame.
+    ASSERT_EQ(main->CurrentCamera(), uniqueId);
+    int asked = 0;
+    SetSavePathAsker([&](QWidget*, const QString&, const QString&) {
+        ++asked;
+        return QString(); // the user cancels
+    });
+    main->ShowSaveNextDialog();
+    CSaveNextDlg* dialog = main->SaveNextDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Text(), QStringLiteral("Click on 'Save' when ready ..."));
+    dialog->OnSave();
+    EXPECT_TRUE(live->SaveRequested());
+    EXPECT_EQ(dialog->Text(), QStringLiteral("Waiting for a frame ..."));
+    EXPECT_EQ(dialog->ButtonText(), QStringLiteral("Cancel"));
+    dialog->OnSave();
+    EXPECT_FALSE(dialog->IsWaiting());
+    EXPECT_EQ(dialog->ButtonText(), QStringLiteral("Save frame"));
+    EXPECT_TRUE(live->SaveRequested());
+    EXPECT_TRUE(PumpUntil([&] { return asked == 1; }));
+    EXPECT_FALSE(live->SaveRequested());
+    dialog->OnSave();
+    EXPECT_TRUE(dialog->IsWaiting());
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsWaiting(); }));
+    EXPECT_EQ(dialog->Text(), QStringLiteral("Click on 'Save' when ready ..."));
+    EXPECT_TRUE(PumpUntil([&] { return asked == 2; }));
+    SetSavePathAsker({});
 
     // A stop and a start, as the attribute window sends them around writes.
     SendMessage<LiveStopMessage>(live.data());
