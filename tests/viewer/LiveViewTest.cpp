@@ -2,6 +2,7 @@
 // histogram, saved TIFF and BMP files, zoom.
 #include "ShellFixture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -366,7 +367,18 @@ TEST_F(LiveWindowTest, ABayer16FrameForTheSaveIsNotShownSoItsDataStaysWhole)
         EXPECT_EQ(live->DisplayedFrames(), shown + (save ? 0 : 1));
         EXPECT_EQ(data == Bytes16(mosaic), save) << "a shown Bayer 16 frame is packed in place";
     }
+    // The shown picture as BMP: blue, green, red of the shown frame.
+    const QString bmpPath = folder.filePath(QStringLiteral("shown.bmp"));
+    SetSavePathAsker([&](QWidget*, const QString&, const QString&) { return bmpPath; });
+    live->OnCommand(kCommandSaveBmp);
     SetSavePathAsker({});
+    QFile bmp(bmpPath);
+    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+    const QByteArray bytes = bmp.readAll();
+    ASSERT_EQ(bytes.size(), 54 + 4 * 12);
+    EXPECT_EQ(bytes.mid(54 + 12 + 3, 3), QByteArray("\x32\x64\xC8", 3)); // 50, 100, 200
+    EXPECT_FALSE(live->IsBusy());
+
     ReadTiff tiff;
     ASSERT_TRUE(Read(path, tiff));
     ASSERT_EQ(tiff.samples, 3);
