@@ -123,6 +123,14 @@ TEST_F(LiveLabTest, StreamedFramesArePaintedAndCountedUntilTheWindowCloses)
     ASSERT_TRUE(PumpUntil([&] { return live->View()->PaintedFrames() > painted + 2; }));
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
 
+    // A start while the camera already streams changes nothing.
+    SendMessage<LiveStartMessage>(live.data());
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Camera is not in IDLE mode"));
+    EXPECT_TRUE(live->IsStreaming());
+    boxes.clear();
+
     // Closing the live view takes its histogram along and releases the camera.
     live->RequestClose();
     Pump();
