@@ -16,9 +16,12 @@
 #include "ChildFrame.h"
 #include "CtrlFrame.h"
 #include "EventsFrame.h"
+#include "FinderFrame.h"
+#include "HistFrame.h"
 #include "Icons.h"
 #include "InfoFrame.h"
 #include "ListFrame.h"
+#include "SaveNextDlg.h"
 #include "SetupExportDialog.h"
 #include "SetupFile.h"
 #include "StatusTexts.h"
@@ -67,10 +70,8 @@ std::unique_ptr<CChildFrame> Allocate(Arguments&&... arguments)
 }
 
 // The live view needs the image size before it can be made.
-eTcError ReadImageSize(hTcCamera handle)
+eTcError ReadImageSize(hTcCamera handle, std::uint32_t& width, std::uint32_t& height)
 {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
     eTcError result = TcAttrUint32Get(handle, "Width", &width);
     if (result == TcErrNone)
         result = TcAttrUint32Get(handle, "Height", &height);
@@ -122,10 +123,7 @@ void CMainFrame::BuildMenu()
     QAction* saveNext = file->addAction(tr("Save next frame"));
     saveNext->setObjectName(QStringLiteral("saveNextFrame"));
     saveNext->setStatusTip(tr("Save the next good frame of the current camera"));
-    connect(saveNext, &QAction::triggered, this, [this] {
-        PostMessage<WarningReportMessage>(this,
-                                          {tr("Saving the next frame is not available yet.")});
-    });
+    connect(saveNext, &QAction::triggered, this, &CMainFrame::ShowSaveNextDialog);
     file->addSeparator();
     QAction* about = file->addAction(tr("&About ..."));
     about->setObjectName(QStringLiteral("about"));
@@ -451,16 +449,19 @@ void CMainFrame::ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry)
 
 void CMainFrame::ShowLiveView(std::uint32_t uniqueId, CameraEntry& entry)
 {
-    const CChildFrame* window =
-        ShowToolWindow(uniqueId, entry,
-                       {
-                           .slot = &CameraEntry::live,
-                           .opensCamera = true,
-                           .icon = kIconLiveView,
-                           .createFailed = QT_TR_NOOP("Failed to create the live window"),
-                           .make = [this] { return MakePlaceholder(tr("live view"), kKindView); },
-                           .prepare = [&entry] { return ReadImageSize(entry.handle); },
-                       });
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const CChildFrame* window = ShowToolWindow(
+        uniqueId, entry,
+        {
+            .slot = &CameraEntry::live,
+            .opensCamera = true,
+            .icon = kIconLiveView,
+            .createFailed = QT_TR_NOOP("Failed to create the live window"),
+            // Runs after prepare, which has read the size.
+            .make = [&] { return Allocate<CFinderFrame>(this, entry.handle, width, height); },
+            .prepare = [&] { return ReadImageSize(entry.handle, width, height); },
+        });
     if (window && entry.attributes)
         PostMessage<CtrlRefreshMessage>(entry.attributes);
 }
@@ -471,15 +472,15 @@ void CMainFrame::ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry)
         ShowErrorBox(tr("You must be streaming from this camera before opening the histogram"), 0);
         return;
     }
-    CChildFrame* window = ShowToolWindow(
-        uniqueId, entry,
-        {
-            .slot = &CameraEntry::histogram,
-            .opensCamera = false,
-            .icon = kIconHistogram,
-            .createFailed = QT_TR_NOOP("Failed to create the info window"),
-            .make = [this] { return MakePlaceholder(tr("histogram"), kKindHistogram); },
-        });
+    CChildFrame* window =
+        ShowToolWindow(uniqueId, entry,
+                       {
+                           .slot = &CameraEntry::histogram,
+                           .opensCamera = false,
+                           .icon = kIconHistogram,
+                           .createFailed = QT_TR_NOOP("Failed to create the info window"),
+                           .make = [this] { return Allocate<CHistFrame>(this); },
+                       });
     if (window)
         SendMessage<LiveHistMessage>(entry.live, {window});
 }
@@ -513,6 +514,39 @@ void CMainFrame::ExportSetup(std::uint32_t uniqueId, CameraEntry& entry)
         return;
     WriteSetupFile(present->handle, path); // a file that cannot be written says nothing
     CloseIfUnheld(*present);
+}
+
+CFinderFrame* CMainFrame::LiveViewOf(std::uint32_t uniqueId) const
+{
+    const CameraEntry* entry = Entry(uniqueId);
+    return entry ? qobject_cast<CFinderFrame*>(entry->live) : nullptr;
+}
+
+CSaveNextDlg* CMainFrame::SaveNextDialog() const
+{
+    return saveNext_;
+}
+
+void CMainFrame::ShowSaveNextDialog()
+{
+    CSaveNextDlg* dialog = saveNext_;
+    if (dialog && dialog->isVisible())
+        return;
+    delete dialog; // hidden by its cancel: made afresh
+    if (!LiveViewOf(currentCamera_)) {
+        ShowNoLiveViewBox();
+        return;
+    }
+    saveNext_ = new CSaveNextDlg(
+        this, [this](std::uint32_t uniqueId) { return LiveViewOf(uniqueId); },
+        [this] { return currentCamera_; }, [] { ShowNoLiveViewBox(); });
+    saveNext_->show();
+}
+
+void CMainFrame::ShowNoLiveViewBox()
+{
+    PresentBox(nullptr, QMessageBox::Critical, tr("Error!"),
+               tr("You need to start streaming from one of the open camera to use this tool."));
 }
 
 void CMainFrame::OnChildEvent(const ChildEventFields& child)

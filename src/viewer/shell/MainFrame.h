@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,9 @@ class QMdiArea;
 namespace orvisto {
 
 class CChildFrame;
+class CFinderFrame;
 class CListFrame;
+class CSaveNextDlg;
 
 struct CameraEntry {
     hTcCamera handle = nullptr;
@@ -83,6 +86,12 @@ public:
     void ShowAboutBox();
     // Closes every open camera's tool windows (exit, end of session).
     void CloseToolWindows();
+
+    // The camera's live view, or null.
+    CFinderFrame* LiveViewOf(std::uint32_t uniqueId) const;
+    // "Save next frame": the dialog for the current camera's live view.
+    void ShowSaveNextDialog();
+    CSaveNextDlg* SaveNextDialog() const;
 
     static void SetBoxPresenter(BoxPresenter presenter);
     static void PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
@@ -156,11 +165,13 @@ private:
     void ShowHistogram(std::uint32_t uniqueId, CameraEntry& entry);
     void ShowEvents(std::uint32_t uniqueId, CameraEntry& entry);
     void ExportSetup(std::uint32_t uniqueId, CameraEntry& entry);
+    static void ShowNoLiveViewBox();
 
     QMdiArea* mdi_ = nullptr;
     CListFrame* list_ = nullptr;
     std::map<std::uint32_t, CameraEntry> cameras_;
     std::uint32_t currentCamera_ = 0;
+    QPointer<CSaveNextDlg> saveNext_;
 };
 
 } // namespace orvisto
