@@ -25,7 +25,6 @@
 #include "SetupExportDialog.h"
 #include "SetupFile.h"
 #include "StatusTexts.h"
-#include "ToolPlaceholder.h"
 
 namespace orvisto {
 namespace {
@@ -406,11 +405,6 @@ CMainFrame::CreateToolWindow(CameraEntry& entry, const ToolWindow& tool, ToolFai
         return nullptr;
     }
     return window;
-}
-
-std::unique_ptr<CChildFrame> CMainFrame::MakePlaceholder(const QString& tool, int kind)
-{
-    return Allocate<CToolPlaceholder>(this, tool, kind);
 }
 
 void CMainFrame::ShowInformation(std::uint32_t uniqueId, CameraEntry& entry)

@@ -157,7 +157,6 @@ private:
     // Prepares, allocates and creates the window; null with `failure` set.
     std::unique_ptr<CChildFrame> CreateToolWindow(CameraEntry& entry, const ToolWindow& tool,
                                                   ToolFailure& failure);
-    std::unique_ptr<CChildFrame> MakePlaceholder(const QString& tool, int kind);
 
     void ShowInformation(std::uint32_t uniqueId, CameraEntry& entry);
     void ShowAttributes(std::uint32_t uniqueId, CameraEntry& entry);
