@@ -25,6 +25,7 @@
 #include "SetupExportDialog.h"
 #include "SetupFile.h"
 #include "StatusTexts.h"
+#include "WaitCursor.h"
 
 namespace orvisto {
 namespace {
@@ -45,15 +46,6 @@ bool StepFails(ToolStep step)
 {
     return FailingToolStep() == step;
 }
-
-// The whole of a camera action runs under the wait cursor.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 const char* const kNoMemory =
     QT_TRANSLATE_NOOP("orvisto::CMainFrame", "The following error occured");

@@ -12,6 +12,7 @@
 #include "ImpactList.h"
 #include "MainFrame.h"
 #include "Messages.h"
+#include "WaitCursor.h"
 
 namespace orvisto {
 namespace {
@@ -21,14 +22,6 @@ constexpr int kMasterRefreshMs = 350;
 constexpr int kStripHeight = 31;
 constexpr int kClientWidth = 400;
 constexpr int kClientHeight = 350;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Holds the value editor; light grey, so the strip shows without one.
 class CContainerView : public QWidget {

@@ -11,17 +11,10 @@
 #include "ImageView.h"
 #include "SavePath.h"
 #include "TiffFile.h"
+#include "WaitCursor.h"
 
 namespace orvisto {
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes)
 {
