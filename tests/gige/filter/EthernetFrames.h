@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "GvspEncoder.h"
@@ -33,8 +34,11 @@ inline void Put16(tBytes& out, uint32_t value)
 inline tBytes EthernetFrame(const uint8_t destinationMac[6], const uint8_t sourceMac[6],
                             const sFrameShape& shape, const tBytes& payload)
 {
-    tBytes out(destinationMac, destinationMac + 6);
-    out.insert(out.end(), sourceMac, sourceMac + 6);
+    // Both addresses in one go: growing the vector from a 6-byte array trips
+    // a false array-bounds warning of GCC 12 at -O2.
+    tBytes out(12);
+    std::memcpy(out.data(), destinationMac, 6);
+    std::memcpy(out.data() + 6, sourceMac, 6);
     if (shape.vlanTag) {
         Put16(out, 0x8100);
         Put16(out, 5); // VLAN 5
