@@ -102,18 +102,6 @@ void Viewer(benchmark::State& state)
     RunEvents(0.5);
 }
 
-void TakeOwnArguments(int& argc, char** argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            windowSeconds = std::atof(argv[i] + 10);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,7 +109,7 @@ int main(int argc, char** argv)
     const int status = NetLab::runInside(argc, argv);
     if (status >= 0)
         return status;
-    TakeOwnArguments(argc, argv);
+    windowSeconds = TcTakeSecondsArgument(argc, argv, windowSeconds);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);

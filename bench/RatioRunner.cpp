@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,4 +60,18 @@ int TcRunRatioBenchmarks(int argc, char** argv)
     reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
+}
+
+double TcTakeSecondsArgument(int& argc, char** argv, double fallback)
+{
+    double seconds = fallback;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            seconds = std::atof(argv[i] + 10);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return seconds > 0 ? seconds : fallback;
 }

@@ -8,3 +8,7 @@
 // Benchmarks that measure another cost (CPU time per packet) report it as
 // "cost_us", compared the same way.
 int TcRunRatioBenchmarks(int argc, char** argv);
+
+// Takes "--seconds=S" out of the arguments, so that the rest can go to the
+// benchmark library: S when it is above 0, else `fallback`.
+double TcTakeSecondsArgument(int& argc, char** argv, double fallback);

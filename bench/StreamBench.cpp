@@ -402,21 +402,6 @@ void CompareReceivers()
     }
 }
 
-// "--seconds=S" sets the window; the rest goes to the benchmark library.
-void TakeOwnArguments(int& argc, char** argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            windowSeconds = std::atof(argv[i] + 10);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    if (!(windowSeconds > 0))
-        windowSeconds = 30;
-}
-
 // Asked of the kernel: /sys shows the namespace it was mounted in, not the lab's.
 uint32_t LabMtu()
 {
@@ -436,7 +421,7 @@ int main(int argc, char** argv)
     const int status = NetLab::runInside(argc, argv);
     if (status >= 0)
         return status;
-    TakeOwnArguments(argc, argv);
+    windowSeconds = TcTakeSecondsArgument(argc, argv, windowSeconds);
     packetSize = LabMtu() >= 9000 ? 9000 : 1500;
     NetLab netlab; // removes the cameras at the end
     lab = &netlab;
