@@ -7,14 +7,32 @@
 
 namespace orvisto {
 
-eTcError ReadAttrText(hTcCamera camera, const char* name, std::uint32_t size, QString& text)
+namespace {
+
+using TextExport = eTcError (*)(hTcCamera, const char*, char*, std::uint32_t, std::uint32_t*);
+
+// The text ends at the buffer's end whatever the library wrote.
+eTcError ReadText(TextExport read, hTcCamera camera, const char* name, std::uint32_t size,
+                  QString& text)
 {
     std::vector<char> buffer(size, '\0');
-    const eTcError result = TcAttrStringGet(camera, name, buffer.data(), size, nullptr);
+    const eTcError result = read(camera, name, buffer.data(), size, nullptr);
     if (result == TcErrNone)
         text = QString::fromLatin1(buffer.data(),
                                    static_cast<qsizetype>(strnlen(buffer.data(), buffer.size())));
     return result;
+}
+
+} // namespace
+
+eTcError ReadAttrText(hTcCamera camera, const char* name, std::uint32_t size, QString& text)
+{
+    return ReadText(TcAttrStringGet, camera, name, size, text);
+}
+
+eTcError ReadRangeText(hTcCamera camera, const char* name, std::uint32_t size, QString& text)
+{
+    return ReadText(TcAttrRangeEnum, camera, name, size, text);
 }
 
 bool FormatAttrValue(hTcCamera camera, const char* name, const sTcAttrInfo& info, QString& text)

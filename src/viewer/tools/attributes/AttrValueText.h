@@ -17,5 +17,7 @@ bool FormatAttrValue(hTcCamera camera, const char* name, const sTcAttrInfo& info
 // A text attribute (string or enumeration) read into a buffer of `size`
 // bytes; the text ends at the buffer's end whatever the library wrote.
 eTcError ReadAttrText(hTcCamera camera, const char* name, std::uint32_t size, QString& text);
+// An enumeration's names, comma-separated, read the same way.
+eTcError ReadRangeText(hTcCamera camera, const char* name, std::uint32_t size, QString& text);
 
 } // namespace orvisto

@@ -1,8 +1,5 @@
 #include "EditorBinding.h"
 
-#include <cstring>
-#include <vector>
-
 #include "AttrValueText.h"
 #include "CmdValueView.h"
 #include "EnumValueView.h"
@@ -12,16 +9,6 @@
 
 namespace orvisto {
 namespace {
-
-eTcError ReadRangeText(hTcCamera camera, const char* name, std::uint32_t size, QString& text)
-{
-    std::vector<char> buffer(size, '\0');
-    const eTcError result = TcAttrRangeEnum(camera, name, buffer.data(), size, nullptr);
-    if (result == TcErrNone)
-        text = QString::fromLatin1(buffer.data(),
-                                   static_cast<qsizetype>(strnlen(buffer.data(), buffer.size())));
-    return result;
-}
 
 bool FillEnum(hTcCamera camera, const char* name, std::uint32_t rangeSize, std::uint32_t valueSize,
               CEnumValueView& editor)
