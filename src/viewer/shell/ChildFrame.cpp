@@ -66,8 +66,14 @@ void CChildFrame::Show(const QIcon& icon)
 {
     setWindowIcon(icon);
     show();
-    if (QMdiArea* area = mdiArea())
+    if (QMdiArea* area = mdiArea()) {
+        // The area placed the window before it had its size: keep the
+        // grown window inside the area where it fits.
+        const QSize room = area->viewport()->size();
+        move(std::clamp(x(), 0, std::max(0, room.width() - width())),
+             std::clamp(y(), 0, std::max(0, room.height() - height())));
         area->setActiveSubWindow(this);
+    }
     update();
 }
 

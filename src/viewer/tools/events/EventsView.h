@@ -21,7 +21,14 @@ public:
     QPushButton* PauseButton() const { return pause_; }
     QCheckBox* AutoScrollBox() const { return autoScroll_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The largest fixed font, down to a readable floor, in which a whole
+    // line fits the list without scrolling sideways.
+    void FitFont();
+
     QListWidget* list_;
     QPushButton* clear_;
     QPushButton* pause_;

@@ -1,9 +1,7 @@
 #include "HistFrame.h"
 
-#include <QMdiArea>
 #include <QPainter>
 
-#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -49,13 +47,6 @@ bool CHistFrame::Create(const sTcCameraInfo* info)
     view_->setFixedSize(kClientWidth, kClientHeight);
     setWidget(view_);
     adjustSize();
-    // The MDI area placed the window while it was still empty; the grown
-    // window stays inside the area.
-    if (QMdiArea* area = mdiArea()) {
-        const QSize room = area->viewport()->size();
-        move(std::clamp(x(), 0, std::max(0, room.width() - width())),
-             std::clamp(y(), 0, std::max(0, room.height() - height())));
-    }
     return true;
 }
 
