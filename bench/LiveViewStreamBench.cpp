@@ -1,7 +1,8 @@
 // The live view on a real stream: a simulated camera streams 1280x1024
 // Mono8 at the highest frame rate it offers, the viewer shows it in its
 // live view window, and a window of --seconds=S (10) counts the frames the
-// library completed and dropped, the frames the window handled and painted
+// camera sent (its "status" line), the frames the library completed and
+// dropped, the frames the window handled and painted
 // per second, and the process's CPU share. Runs itself inside a lab; the
 // Qt platform comes from QT_QPA_PLATFORM (offscreen when unset; under
 // Xvfb set it to xcb).
@@ -31,6 +32,7 @@ using tessra::test::NetLab;
 double windowSeconds = 10;
 std::uint32_t uniqueId = 0;
 orvisto::CMainFrame* mainWindow = nullptr;
+NetLab* lab = nullptr;
 
 [[noreturn]] void Fail(const char* what, eTcError status)
 {
@@ -63,6 +65,14 @@ void SetUpCamera()
     TcCameraClose(camera);
 }
 
+// The frames the simulated camera has sent so far ("frames=N" in its status).
+double FramesSent()
+{
+    const std::string status = lab->control("cam-a", "status");
+    const std::size_t at = status.find(" frames=");
+    return at == std::string::npos ? 0 : std::strtod(status.c_str() + at + 8, nullptr);
+}
+
 std::uint32_t Stat(hTcCamera camera, const char* name)
 {
     std::uint32_t value = 0;
@@ -81,6 +91,7 @@ void Viewer(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
+        const double sent = FramesSent();
         const std::uint32_t completed = Stat(entry->handle, "StatFramesCompleted");
         const std::uint32_t dropped = Stat(entry->handle, "StatFramesDropped");
         const std::uint64_t good = live->GoodFrames();
@@ -88,6 +99,7 @@ void Viewer(benchmark::State& state)
         const std::int64_t cpu = TcProcessCpuNs();
         RunEvents(windowSeconds);
         state.SetIterationTime(windowSeconds);
+        state.counters["sent_fps"] = (FramesSent() - sent) / windowSeconds;
         state.counters["received_fps"] =
             (Stat(entry->handle, "StatFramesCompleted") - completed) / windowSeconds;
         state.counters["dropped"] = Stat(entry->handle, "StatFramesDropped") - dropped;
@@ -114,8 +126,9 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     orvisto::RegisterMessages();
-    NetLab lab; // removes the camera at the end
-    lab.addCamera("cam-a", "mono");
+    NetLab theLab; // removes the camera at the end
+    lab = &theLab;
+    theLab.addCamera("cam-a", "mono");
     if (eTcError initialised = TcInitialize(); initialised != TcErrNone)
         Fail("TcInitialize", initialised);
     for (int i = 0; i < 250 && TcCameraCount() == 0; ++i)
