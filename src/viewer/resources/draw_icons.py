@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws Orvisto's icons as 16x16 pixel art and writes them as PNG files
-(16 and 32 pixels) into icons/. Run it again after changing a picture:
+(16 and 32 pixels) into icons/, and the program's icon also as a scalable
+SVG for the desktop menu. Run it again after changing a picture:
     python3 src/viewer/resources/draw_icons.py
 """
 import os
@@ -198,6 +199,24 @@ def png(width, height, pixel):
             chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
 
 
+def svg(rows):
+    """One rectangle per run of equal pixels in a row, drawn with crisp edges."""
+    rects = []
+    for y, row in enumerate(rows):
+        x = 0
+        while x < len(row):
+            end = x
+            while end < len(row) and row[end] == row[x]:
+                end += 1
+            if row[x] != '.':
+                r, g, b, _ = PALETTE[row[x]]
+                rects.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>' %
+                             (x, y, end - x, r, g, b))
+            x = end
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 16 16" '
+            'shape-rendering="crispEdges">\n' + '\n'.join(rects) + '\n</svg>\n')
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, 'icons')
@@ -209,6 +228,8 @@ def main():
             data = png(size, size, lambda x, y: PALETTE[rows[y // scale][x // scale]])
             with open(os.path.join(out, '%s-%d.png' % (name, size)), 'wb') as f:
                 f.write(data)
+    with open(os.path.join(out, 'orvisto.svg'), 'w') as f:
+        f.write(svg(rows_of(PICTURES['orvisto'])))
 
 
 if __name__ == '__main__':
