@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# The tour of `scripts/demo --cli`, run inside its lab: a mono camera at
-# 192.168.77.11 and a Bayer one at 192.168.77.12.
-# Usage (inside a lab): demo-tour.sh TESSRA FRAMES-DIR
+# The tour of `scripts/demo --cli`: the tessra command on the demo's cameras.
+# It runs in one lab session (the cameras keep their ids), which it starts
+# itself when it is not inside one.
+# Usage: demo-tour.sh BIN-DIR FRAMES-DIR   (BIN-DIR holds tessra and tessra-camsim)
 set -euo pipefail
-tessra=$1 frames=$2
+bin=$1 frames=$2
+if [[ -z "${NETLAB_DIR:-}" ]]; then
+    source "$(dirname "$0")/common.sh"
+    exec "$(dirname "$0")/../netlab" run --bin "$bin" "${DEMO_LAB[@]}" -- "$0" "$@"
+fi
+tessra=$bin/tessra
 mono=192.168.77.11 colour=192.168.77.12
 
 step() { printf '\n== %s\n' "$*"; }
