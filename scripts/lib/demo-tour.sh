@@ -40,7 +40,7 @@ run get "$colour" ExposureValue
 
 step "Capturing: five frames of the colour camera, demosaiced and saved to files"
 rm -rf "$frames"
-# TODO(grab --format tiff): save TIFF files once the tool offers the option.
+# TODO(grab --format tiff): save TIFF files once the tool offers it, and describe them below.
 run grab "$colour" -n 5 -o "$frames"
 files=("$frames"/*)
 read -r magic width height maxval <<<"$(head -n 3 "${files[0]}" | tr '\n' ' ')"
