@@ -9,6 +9,8 @@ if [[ -z "${NETLAB_DIR:-}" ]]; then
     source "$(dirname "$0")/common.sh"
     exec "$(dirname "$0")/../netlab" run --bin "$bin" "${DEMO_LAB[@]}" -- "$0" "$@"
 fi
+# Ctrl-C ends the tour after the command it interrupts, not just that step.
+trap 'echo; echo "(tour interrupted)"; exit 130' INT
 tessra=$bin/tessra
 mono=192.168.77.11 colour=192.168.77.12
 
