@@ -29,6 +29,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config binutils iproute2 util-lin
 # What the viewer needs to run without a display (screenshots in the demo).
 VIEWER_RUN_PACKAGES=(xvfb xauth x11-apps imagemagick)
 
+# The demo's lab (scripts/demo and its tour): a mono camera at 192.168.77.11
+# and a Bayer colour camera at 192.168.77.12.
+DEMO_LAB=(--cameras 2 --profile mono --profile bayer)
+
 # Runs "$@" in a new, empty network namespace (loopback only, brought up).
 # As root this is a plain network namespace; otherwise a user namespace
 # grants the rights to make one.
