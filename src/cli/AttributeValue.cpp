@@ -43,7 +43,8 @@ eTcError RangeEnumText(hTcCamera camera, const char* name, std::string& text)
 std::string FloatText(float value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    // Seven digits show every float a camera setting holds without noise.
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
     return text;
 }
 

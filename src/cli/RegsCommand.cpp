@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 
 #include "Cli.h"
@@ -7,10 +6,6 @@
 namespace cli {
 
 namespace {
-
-// What one command may carry: the library refuses more.
-constexpr size_t kMostReadsPerCommand = 135;
-constexpr size_t kMostWritesPerCommand = 67;
 
 struct sRegister {
     uint32_t address = 0;
@@ -64,43 +59,30 @@ void PrintRegister(const sRegister& r)
     std::printf("0x%08X = 0x%08X\n", r.address, r.value);
 }
 
-// Reads or writes in as few commands as the limits allow; prints each
-// register done. On a failure says how many were done.
+// Reads or writes one register per command, in order, printing each one
+// done: a failure then names its register, and a write stops there, so
+// exactly the registers printed were written. Says how many were done.
 int Transfer(hTcCamera camera, const std::string& name, bool write,
              std::vector<sRegister>& registers)
 {
-    const size_t most = write ? kMostWritesPerCommand : kMostReadsPerCommand;
-    size_t done = 0;
-    while (done < registers.size()) {
-        const size_t count = std::min(most, registers.size() - done);
-        std::vector<uint32_t> addresses(count), values(count);
-        for (size_t i = 0; i < count; ++i) {
-            addresses[i] = registers[done + i].address;
-            values[i] = registers[done + i].value;
+    for (size_t done = 0; done < registers.size(); ++done) {
+        sRegister& r = registers[done];
+        const eTcError status = write
+                                    ? _Tc_Factory_Test_11(camera, 1, &r.address, &r.value, nullptr)
+                                    : _Tc_Factory_Test_10(camera, 1, &r.address, &r.value, nullptr);
+        if (status == TcErrNone) {
+            PrintRegister(r);
+            continue;
         }
-        uint32_t answered = 0;
-        const auto n = static_cast<uint32_t>(count);
-        const eTcError status =
-            write ? _Tc_Factory_Test_11(camera, n, addresses.data(), values.data(), &answered)
-                  : _Tc_Factory_Test_10(camera, n, addresses.data(), values.data(), &answered);
-        const size_t good = status == TcErrNone ? count : std::min<size_t>(answered, count);
-        for (size_t i = 0; i < good; ++i) {
-            if (!write)
-                registers[done + i].value = values[i];
-            PrintRegister(registers[done + i]);
-        }
-        done += good;
-        if (status != TcErrNone) {
-            char at[16];
-            std::snprintf(at, sizeof at, "0x%08X",
-                          registers[std::min(done, registers.size() - 1)].address);
-            const int result = Fail(std::string(write ? "writing" : "reading") + " register " + at +
-                                        " of camera " + name,
-                                    status);
+        char at[16];
+        std::snprintf(at, sizeof at, "0x%08X", r.address);
+        const int result = Fail(std::string(write ? "writing" : "reading") + " register " + at +
+                                    " of camera " + name,
+                                status);
+        if (registers.size() > 1)
             std::fprintf(stderr, "tessra: %zu of %zu registers %s\n", done, registers.size(),
                          write ? "written" : "read");
-            return result;
-        }
+        return result;
     }
     return 0;
 }
