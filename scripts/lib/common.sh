@@ -19,10 +19,11 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The packages every build needs.
+# The packages every build needs (jq and libtiff-tools check the tessra
+# tool's JSON and TIFF files in its lab test).
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config binutils iproute2 util-linux
                 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format tshark
-                qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libtiff-dev)
+                qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libtiff-dev jq libtiff-tools)
 
 # What the viewer needs to run without a display (screenshots in the demo).
 VIEWER_RUN_PACKAGES=(xvfb xauth x11-apps imagemagick)
