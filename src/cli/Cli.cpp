@@ -45,12 +45,15 @@ bool SameText(const char* field, size_t capacity, const std::string& text)
     return text.size() < capacity && std::strncmp(field, text.c_str(), capacity) == 0;
 }
 
-// The unique id of the camera whose serial text or display name is `text`.
-bool FindByName(const std::string& text, uint32_t& uniqueId)
+using tLister = uint32_t (*)(sTcCameraInfo*, uint32_t, uint32_t*);
+
+// The unique id of the camera whose serial text or display name is `text`,
+// among those the lister gives.
+bool FindByName(tLister lister, const std::string& text, uint32_t& uniqueId)
 {
     sTcCameraInfo cameras[64];
-    const uint32_t listed = TcCameraList(cameras, 64, nullptr);
-    for (uint32_t i = 0; i < listed; ++i) {
+    const uint32_t listed = lister(cameras, 64, nullptr);
+    for (uint32_t i = 0; i < listed && i < 64; ++i) {
         const sTcCameraInfo& info = cameras[i];
         if (SameText(info.SerialString, sizeof info.SerialString, text) ||
             SameText(info.DisplayName, sizeof info.DisplayName, text)) {
@@ -59,6 +62,14 @@ bool FindByName(const std::string& text, uint32_t& uniqueId)
         }
     }
     return false;
+}
+
+// Reachable cameras first; one on another subnet can still be described
+// and given a new address.
+bool FindByName(const std::string& text, uint32_t& uniqueId)
+{
+    return FindByName(TcCameraList, text, uniqueId) ||
+           FindByName(TcCameraListUnreachable, text, uniqueId);
 }
 
 } // namespace

@@ -1,20 +1,16 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
 
 #include "Capture.h"
 #include "Cli.h"
 #include "Commands.h"
-#include "FrameImage.h"
+#include "FrameFiles.h"
 #include "Interrupt.h"
-#include "TiffImage.h"
 
 namespace cli {
 
@@ -25,13 +21,6 @@ constexpr uint32_t kMostFrames = 1000;
 constexpr auto kPatience = std::chrono::seconds(10);
 // How often the wait looks at Ctrl-C and at the camera's health.
 constexpr auto kLook = std::chrono::milliseconds(100);
-
-enum class eFormat { Tiff, Pnm };
-
-struct sGrabbed {
-    sTcFrame frame;
-    std::vector<uint8_t> bytes;
-};
 
 // Complete frames, copied on the frame thread and taken by the command's
 // own thread, which does the slow part (converting and writing).
@@ -71,65 +60,6 @@ private:
     std::deque<sGrabbed> frames;
 };
 
-bool WritePnm(const sGrabbed& grabbed, const std::string& stem, std::string& path,
-              std::string& problem)
-{
-    sPnmImage image;
-    if (!FrameToPnm(grabbed.frame, image)) {
-        problem = "the frame (format " + std::to_string(grabbed.frame.Format) + ", " +
-                  std::to_string(grabbed.frame.Width) + "x" + std::to_string(grabbed.frame.Height) +
-                  ") cannot be saved";
-        return false;
-    }
-    path = stem + "." + image.extension;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    bool written =
-        out != nullptr &&
-        std::fwrite(image.header.data(), 1, image.header.size(), out) == image.header.size() &&
-        std::fwrite(image.samples.data(), 1, image.samples.size(), out) == image.samples.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        written = false;
-    if (!written)
-        problem = "writing " + path + ": " + std::strerror(errno);
-    return written;
-}
-
-// Writes one frame; its file name in `name`. False (reported) when it
-// cannot be converted or written.
-bool Save(const sGrabbed& grabbed, const std::string& directory, eFormat format, std::string& name)
-{
-    char stem[32];
-    std::snprintf(stem, sizeof stem, "frame-%05u", grabbed.frame.FrameCount);
-    std::string path, problem;
-    bool saved = false;
-    if (format == eFormat::Tiff) {
-        path = directory + "/" + stem + ".tif";
-        saved = SaveTiff(grabbed.frame, path, problem);
-    } else {
-        saved = WritePnm(grabbed, directory + "/" + stem, path, problem);
-    }
-    if (!saved) {
-        std::fprintf(stderr, "tessra: frame %u: %s\n", grabbed.frame.FrameCount, problem.c_str());
-        return false;
-    }
-    name = path.substr(directory.size() + 1);
-    return true;
-}
-
-// Like mkdir -p; false (reported) when one cannot be made.
-bool MakeDirectories(const std::string& path)
-{
-    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        const std::string prefix = path.substr(0, end);
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-            std::fprintf(stderr, "tessra: creating %s: %s\n", prefix.c_str(), std::strerror(errno));
-            return false;
-        }
-        if (end == std::string::npos)
-            return true;
-    }
-}
-
 enum class eWait { Frame, Interrupted, Lost, TimedOut };
 
 // The next complete frame, or why there is none.
@@ -151,7 +81,7 @@ struct sGrabRequest {
     std::string camera;
     uint32_t count = 1;
     std::string directory = ".";
-    eFormat format = eFormat::Tiff;
+    eFileFormat format = eFileFormat::Tiff;
     bool control = true;
 };
 
@@ -187,7 +117,7 @@ int GrabFrames(hTcCamera camera, const sGrabRequest& request)
             return Fail("grabbing frames from camera " + request.camera, lost);
         if (waited == eWait::TimedOut)
             return TimedOut(capture);
-        if (!Save(grabbed, request.directory, request.format, last))
+        if (!SaveFrame(grabbed, request.directory, request.format, last))
             return 1;
         if (first.empty())
             first = last;
@@ -211,12 +141,12 @@ int GrabFrames(hTcCamera camera, const sGrabRequest& request)
     return 0;
 }
 
-bool ReadFormat(const std::string& text, eFormat& format)
+bool ReadFormat(const std::string& text, eFileFormat& format)
 {
     if (text == "tiff" || text == "tif")
-        format = eFormat::Tiff;
+        format = eFileFormat::Tiff;
     else if (text == "pgm" || text == "pnm")
-        format = eFormat::Pnm;
+        format = eFileFormat::Pnm;
     else
         return false;
     return true;

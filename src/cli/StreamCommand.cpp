@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,7 +8,7 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "Interrupt.h"
-#include "Json.h"
+#include "StreamReport.h"
 
 namespace cli {
 
@@ -19,147 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often the loop looks at Ctrl-C and at the camera's health.
 constexpr auto kLook = std::chrono::milliseconds(100);
-
-// The camera's stream statistics, where it offers them.
-struct sStatistic {
-    const char* attribute;
-    const char* label; // in the text lines
-};
-constexpr sStatistic kStatistics[] = {
-    // The second and fifth are in every line.
-    {"StatPacketsReceived", "received"},   {"StatPacketsMissed", "missed"},
-    {"StatPacketsErroneous", "erroneous"}, {"StatPacketsRequested", "requested again"},
-    {"StatPacketsResent", "resent"},       {"StatFramesDropped", "frames dropped"},
-};
-
-struct sStatistics {
-    bool has[std::size(kStatistics)] = {};
-    uint32_t value[std::size(kStatistics)] = {};
-};
-
-sStatistics ReadStatistics(hTcCamera camera)
-{
-    sStatistics s;
-    for (size_t i = 0; i < std::size(kStatistics); ++i)
-        s.has[i] = TcAttrUint32Get(camera, kStatistics[i].attribute, &s.value[i]) == TcErrNone;
-    return s;
-}
-
-struct sInterval {
-    double at = 0;      // seconds since the start
-    double seconds = 0; // that the rates are over
-    sFrameCounts counts;
-    sFrameCounts before; // at the interval's start
-    sStatistics statistics;
-};
-
-double PerSecond(uint64_t now, uint64_t before, double seconds)
-{
-    return seconds > 0 ? static_cast<double>(now - before) / seconds : 0.0;
-}
-
-// Three decimals say all a rate measured by a sleeping loop can.
-double Rounded(double value)
-{
-    return std::round(value * 1000) / 1000;
-}
-
-std::string StatisticsText(const sStatistics& s)
-{
-    std::string text;
-    for (size_t i = 0; i < std::size(kStatistics); ++i)
-        if (s.has[i])
-            text += (text.empty() ? "" : ", ") + std::to_string(s.value[i]) + " " +
-                    kStatistics[i].label;
-    return text;
-}
-
-std::string CountsText(const sFrameCounts& c)
-{
-    std::string text = std::to_string(c.complete) + " complete, " + std::to_string(c.missing) +
-                       " missing data, " + std::to_string(c.tooSmall) + " too small, " +
-                       std::to_string(c.cancelled) + " cancelled";
-    if (c.other != 0)
-        text += ", " + std::to_string(c.other) + " failed otherwise";
-    return text;
-}
-
-// The members of a line: its type, the rates and the counts.
-void WriteMembers(JsonWriter& json, const char* type, const sInterval& interval)
-{
-    const sFrameCounts& c = interval.counts;
-    json.Key("type").String(type).Key("seconds").Number(Rounded(interval.at));
-    json.Key("framesPerSecond")
-        .Number(Rounded(PerSecond(c.complete, interval.before.complete, interval.seconds)));
-    json.Key("megabytesPerSecond")
-        .Number(Rounded(PerSecond(c.bytes, interval.before.bytes, interval.seconds) / 1e6));
-    json.Key("frames").BeginObject();
-    json.Key("complete").Number(c.complete).Key("missingData").Number(c.missing);
-    json.Key("tooSmall").Number(c.tooSmall).Key("cancelled").Number(c.cancelled);
-    json.Key("other").Number(c.other).EndObject();
-    json.Key("packets").BeginObject();
-    for (size_t i = 0; i < std::size(kStatistics); ++i)
-        if (interval.statistics.has[i])
-            json.Key(kStatistics[i].attribute).Number(interval.statistics.value[i]);
-    json.EndObject();
-}
-
-// Frames the library handed back unfilled while the stream ran.
-uint64_t Incomplete(const sFrameCounts& c)
-{
-    return c.missing + c.tooSmall + c.other;
-}
-
-void PrintSecond(const sInterval& interval, bool json)
-{
-    if (json) {
-        JsonWriter writer(JsonWriter::Layout::Compact);
-        writer.BeginObject();
-        WriteMembers(writer, "second", interval);
-        writer.EndObject().Print();
-        return;
-    }
-    const sFrameCounts& c = interval.counts;
-    std::printf("%5.1f s  %6.1f frames/s  %7.2f MB/s  frames %llu complete, %llu incomplete",
-                interval.at, PerSecond(c.complete, interval.before.complete, interval.seconds),
-                PerSecond(c.bytes, interval.before.bytes, interval.seconds) / 1e6,
-                static_cast<unsigned long long>(c.complete),
-                static_cast<unsigned long long>(Incomplete(c)));
-    // Packets lost on the way and sent again on request, where the camera counts them.
-    for (size_t i : {1, 4})
-        if (interval.statistics.has[i])
-            std::printf(", %u %s", interval.statistics.value[i], kStatistics[i].label);
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
-struct sEnd {
-    const char* receiver;
-    bool interrupted = false;
-    bool lost = false;
-};
-
-void PrintSummary(const sInterval& whole, const sEnd& end, bool json)
-{
-    if (json) {
-        JsonWriter writer(JsonWriter::Layout::Compact);
-        writer.BeginObject();
-        WriteMembers(writer, "summary", whole);
-        writer.Key("receiver").String(end.receiver).Key("interrupted").Bool(end.interrupted);
-        writer.Key("cameraLost").Bool(end.lost).EndObject().Print(); // flushes
-        return;
-    }
-    const sFrameCounts& c = whole.counts;
-    std::printf("summary: %.1f s, %llu frames complete (%.1f frames/s, %.2f MB/s)%s\n", whole.at,
-                static_cast<unsigned long long>(c.complete),
-                PerSecond(c.complete, 0, whole.seconds), PerSecond(c.bytes, 0, whole.seconds) / 1e6,
-                end.interrupted ? ", interrupted" : "");
-    std::printf("  frames:  %s\n", CountsText(c).c_str());
-    if (std::string packets = StatisticsText(whole.statistics); !packets.empty())
-        std::printf("  packets: %s\n", packets.c_str());
-    std::printf("  receiver: %s\n", end.receiver);
-    std::fflush(stdout);
-}
 
 // The library asks for room for 512 packets; an unprivileged process gets
 // at most net.core.rmem_max, and too small a buffer loses packets at full
@@ -194,7 +52,7 @@ double Since(Clock::time_point start)
 }
 
 // Waits until `until`; false early on Ctrl-C or a lost camera.
-bool WaitUntil(Clock::time_point until, const Capture& capture, sEnd& end)
+bool WaitUntil(Clock::time_point until, const Capture& capture, sStreamEnd& end)
 {
     while (Clock::now() < until) {
         std::this_thread::sleep_until(std::min(until, Clock::now() + kLook));
@@ -219,7 +77,8 @@ int StreamFor(hTcCamera camera, const sStreamRequest& request)
     std::string step;
     if (eTcError status = capture.Start(step); status != TcErrNone)
         return Fail(step + " on camera " + request.camera, status);
-    sEnd end{Receiver(camera)};
+    sStreamEnd end;
+    end.receiver = Receiver(camera);
     if (!request.json)
         std::printf("receiving through the %s; Ctrl-C ends sooner\n", end.receiver);
     const auto start = Clock::now();

@@ -154,7 +154,23 @@ check "list --unreachable marks it" 0 '10\.77\.0\.5 +unreachable' -- "$tessra" l
 check_json "list --unreachable --json" \
     '[.cameras[] | select(.reachable | not) | .address] == ["10.77.0.5"]' \
     -- "$tessra" list --unreachable --json
+
+echo "== IP configuration: the camera on another subnet moves into the host's"
+far_id=$("$tessra" list --unreachable --json | jq '.cameras[] | select(.reachable | not) | .id')
+ip_new=192.168.77.60
+check "ip shows the mode and address" 0 '^  address +10\.77\.0\.5$' -- "$tessra" ip "$far_id"
+check_json "ip --json" '.address == "10.77.0.5" and (.supportedModes | index("dhcp"))' \
+    -- "$tessra" ip "$far_id" --json
+check "ip --set persistent moves the camera" 0 "now answers at $ip_new " \
+    -- "$tessra" ip "$far_id" --set persistent "$ip_new" 255.255.255.0 192.168.77.1
+check "... where it opens" 0 '^ModelName = TS-1360M$' -- "$tessra" get "$ip_new" ModelName
+check "... and keeps the address for its next start" 0 \
+    "^  stored address +$ip_new mask 255.255.255.0 gateway 192.168.77.1$" -- "$tessra" ip "$ip_new"
+check "ip --set dhcp stores the mode" 0 'IP mode dhcp stored' -- "$tessra" ip "$ip_new" --set dhcp
+check "... which shows" 0 '^  IP mode +dhcp ' -- "$tessra" ip "$ip_new"
 "$netlab" camera del far
+
+echo "== Describing a camera, named each way"
 while IFS='|' read -r form camera; do
     check "info by $form" 0 '^  serial +02-1360A-00001$' -- "$tessra" info "$camera"
 done <<'EOF'
@@ -222,21 +238,6 @@ check "a write the camera refuses says how many were done" 1 \
 check "... and stops there" 0 '^0x00000D08 = 0x00000000$' -- "$tessra" regs 1 read 0x0D08
 check "adjust settles on the lab's 1500-byte packets" 0 '^PacketSize = 1500 ' \
     -- "$tessra" adjust 192.168.77.11
-
-echo "== IP configuration (on a camera of its own)"
-read -r _ _ ip_old _ < <("$netlab" camera add ipcam)
-ip_new=192.168.77.60
-check "ip shows the mode and address" 0 "^  address +$ip_old$" -- "$tessra" ip "$ip_old"
-check_json "ip --json" ".address == \"$ip_old\" and (.supportedModes | index(\"dhcp\"))" \
-    -- "$tessra" ip "$ip_old" --json
-check "ip --set persistent moves the camera" 0 "now answers at $ip_new " \
-    -- "$tessra" ip "$ip_old" --set persistent "$ip_new" 255.255.255.0 192.168.77.1
-check "... where it opens" 0 '^ModelName = TS-1360M$' -- "$tessra" get "$ip_new" ModelName
-check "... and keeps the address for its next start" 0 \
-    "^  stored address +$ip_new mask 255.255.255.0 gateway 192.168.77.1$" -- "$tessra" ip "$ip_new"
-check "ip --set dhcp stores the mode" 0 'IP mode dhcp stored' -- "$tessra" ip "$ip_new" --set dhcp
-check "... which shows" 0 '^  IP mode +dhcp ' -- "$tessra" ip "$ip_new"
-"$netlab" camera del ipcam
 
 echo "== Grabbing frames"
 mono_width=640 # set above
