@@ -125,6 +125,16 @@ eTcError ResolveCamera(const std::string& camera, uint32_t& uniqueId)
     }
 }
 
+bool SeenOnlyByBroadcast(uint32_t uniqueId)
+{
+    sTcCameraInfo cameras[64];
+    const uint32_t listed = TcCameraListUnreachable(cameras, 64, nullptr);
+    for (uint32_t i = 0; i < listed && i < 64; ++i)
+        if (cameras[i].UniqueId == uniqueId)
+            return true;
+    return false;
+}
+
 eTcError DescribeCamera(const std::string& camera, sTcCameraInfo& info, sTcIpSettings& settings)
 {
     if (uint32_t address = 0; ParseIpv4(camera, address))

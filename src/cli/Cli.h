@@ -41,6 +41,10 @@ eTcError ResolveCamera(const std::string& camera, uint32_t& uniqueId);
 // it: by address, or through its unique id once discovery reports it.
 eTcError DescribeCamera(const std::string& camera, sTcCameraInfo& info, sTcIpSettings& settings);
 
+// Whether discovery sees the camera only from another subnet, where it
+// cannot be opened (TcCameraListUnreachable).
+bool SeenOnlyByBroadcast(uint32_t uniqueId);
+
 // An open camera, closed when it goes. CAMERA is a unique id (decimal or
 // 0x-hex), an IPv4 address (opened by address), a serial text or a display
 // name; ids, serials and names wait a few seconds for discovery to see it.

@@ -26,10 +26,12 @@ int Info(const sCommand& command, int argc, char** argv)
         HintAtList(positional[0], status);
         return result;
     }
+    const bool reachable = !SeenOnlyByBroadcast(info.UniqueId);
     if (json) {
         JsonWriter writer;
         writer.BeginObject();
         WriteIdentity(writer, info);
+        writer.Key("reachable").Bool(reachable);
         writer.Key("ip").BeginObject();
         WriteIpSettings(writer, settings);
         writer.EndObject().EndObject();
@@ -39,6 +41,11 @@ int Info(const sCommand& command, int argc, char** argv)
     std::printf("camera %s\n", positional[0].c_str());
     PrintIdentity(info);
     PrintIpSettings(settings);
+    if (!reachable)
+        std::printf("The camera answered from another subnet and cannot be opened from here:\n"
+                    "tessra ip %s --set persistent ADDRESS MASK gives it an address in this "
+                    "host's.\n",
+                    positional[0].c_str());
     return 0;
 }
 

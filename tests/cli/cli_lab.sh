@@ -158,6 +158,8 @@ check_json "list --unreachable --json" \
 echo "== IP configuration: the camera on another subnet moves into the host's"
 far_id=$("$tessra" list --unreachable --json | jq '.cameras[] | select(.reachable | not) | .id')
 ip_new=192.168.77.60
+check "info says how to reach it" 0 "tessra ip $far_id --set persistent ADDRESS MASK" \
+    -- "$tessra" info "$far_id"
 check "ip shows the mode and address" 0 '^  address +10\.77\.0\.5$' -- "$tessra" ip "$far_id"
 check_json "ip --json" '.address == "10.77.0.5" and (.supportedModes | index("dhcp"))' \
     -- "$tessra" ip "$far_id" --json
@@ -182,7 +184,7 @@ display name|TS-1360M
 EOF
 check "info shows the IP configuration" 0 '^  IP mode +persistent \(the camera offers persistent\+dhcp\+lla\)$' \
     -- "$tessra" info 2
-check_json "info --json" '.id == 2 and .ip.address == "192.168.77.12" and .ip.subnetMask == "255.255.255.0"' \
+check_json "info --json" '.id == 2 and .reachable and .ip.address == "192.168.77.12" and .ip.subnetMask == "255.255.255.0"' \
     -- "$tessra" info 192.168.77.12 --json
 check "info --no-discovery by address" 0 '^  serial +02-1361A-00002$' \
     -- "$tessra" info --no-discovery 192.168.77.12
