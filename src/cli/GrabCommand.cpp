@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,8 +35,10 @@ public:
         if (accepted == wanted)
             return;
         ++accepted;
+        // Never past the buffer, whatever the record says.
+        const size_t size = std::min(frame.ImageSize, frame.ImageBufferSize);
         const auto* bytes = static_cast<const uint8_t*>(frame.ImageBuffer);
-        frames.push_back({frame, std::vector<uint8_t>(bytes, bytes + frame.ImageSize)});
+        frames.push_back({frame, std::vector<uint8_t>(bytes, bytes + size)});
         ready.notify_one();
     }
 
