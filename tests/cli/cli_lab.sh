@@ -301,9 +301,8 @@ echo "== A camera unplugged while streaming"
 read -r _ _ gone_ip _ < <("$netlab" camera add gone)
 "$tessra" stream "$gone_ip" --seconds 120 >"$scratch/unplug.out" 2>&1 &
 stream_pid=$!
-if wait_for_line "$scratch/unplug.out" 'frames/s'; then
-    "$netlab" camera fault gone unplug >/dev/null
-fi
+wait_for_line "$scratch/unplug.out" 'frames/s' && "$netlab" camera fault gone unplug >/dev/null ||
+    kill "$stream_pid"
 timeout 120 tail --pid="$stream_pid" -f /dev/null
 wait "$stream_pid"
 status=$?
