@@ -47,6 +47,14 @@ const sFlag* FindFlag(std::initializer_list<sFlag> flags, const std::string& nam
     return nullptr;
 }
 
+std::string UsageLine(const sCommand& command)
+{
+    std::string line = std::string("tessra ") + command.name;
+    if (*command.arguments != '\0')
+        line += std::string(" ") + command.arguments;
+    return line;
+}
+
 bool LooksLikeOption(const std::string& argument)
 {
     return argument.size() > 1 && argument[0] == '-';
@@ -123,7 +131,7 @@ bool AsksForHelp(int argc, char** argv)
 
 int Help(const sCommand& command)
 {
-    std::printf("usage: tessra %s %s\n%s", command.name, command.arguments, command.details);
+    std::printf("usage: %s\n%s", UsageLine(command).c_str(), command.details);
     bool first = true;
     for (const sCommonOption& option : kCommonOptions) {
         if (!(command.common & option.bit))
@@ -139,8 +147,8 @@ int Help(const sCommand& command)
 
 int UsageError(const std::string& problem, const sCommand& command)
 {
-    std::fprintf(stderr, "tessra: %s\nusage: tessra %s %s\n(tessra %s --help says more)\n",
-                 problem.c_str(), command.name, command.arguments, command.name);
+    std::fprintf(stderr, "tessra: %s\nusage: %s\n(tessra %s --help says more)\n", problem.c_str(),
+                 UsageLine(command).c_str(), command.name);
     return 2;
 }
 

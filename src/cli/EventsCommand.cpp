@@ -100,8 +100,6 @@ int Events(const sCommand& command, int argc, char** argv)
     double seconds = 0;
     if (!ParseSeconds(secondsText, seconds))
         return UsageError("--seconds takes a time from 0 to 86400 seconds", command);
-    if (options.access != TcAccessMaster)
-        return UsageError("events needs control of the camera (no --monitor)", command);
     InterruptScope interrupts;
     return WithCamera(positional[0], options,
                       [&](hTcCamera camera) { return Listen(camera, seconds, acquire); });
@@ -121,9 +119,9 @@ const sCommand kEventsCommand = {
     "Many events come only while the camera acquires (exposure end per frame,\n"
     "acquisition start and end): --acquire streams meanwhile (frames are not kept);\n"
     "without it the command only listens, for events another cause brings (triggers,\n"
-    "inputs). Events need control of the camera, so --monitor is refused.\n"
+    "inputs). Events need control of the camera.\n"
     "Ctrl-C ends the listening early, cleanly, and exits 0.\n",
-    kOptionMonitor | kOptionNoDiscovery,
+    kOptionNoDiscovery,
     Events,
 };
 

@@ -135,8 +135,9 @@ const sCommand kStreamCommand = {
     "CAMERA [--seconds S] [--json]",
     "stream without keeping the images; rates and counts once a second",
     "Streams for S seconds (10 by default) without keeping the images. Prints once a\n"
-    "second the frames per second and MB/s of that second, the frames by status and\n"
-    "the library's packet statistics so far, then a summary of the whole run.\n"
+    "second the frames per second and MB/s of that second, and the frames complete\n"
+    "and incomplete and the packets missed and resent so far; then a summary of the\n"
+    "whole run with every frame status and packet count.\n"
     "--json prints JSON Lines instead: one object a second ({\"type\": \"second\", ...})\n"
     "and a final {\"type\": \"summary\", ...}; nothing else goes to standard output.\n"
     "Ctrl-C ends the stream early with its summary and exits 0; a camera lost while\n"

@@ -128,7 +128,7 @@ a camera address that is the subnet's own|address 192.168.77.0 is no host addres
 a mask with a hole|mask 255.0.255.0 is no subnet mask|ip 77 --set persistent 192.168.77.60 255.0.255.0
 a gateway on another subnet|gateway 10.0.0.1 is no other host|ip 77 --set persistent 192.168.77.60 255.255.255.0 10.0.0.1
 addresses for DHCP|dhcp takes no addresses|ip 77 --set dhcp 192.168.77.60 255.255.255.0
-events under --monitor|events needs control of the camera|events --monitor 77
+events under --monitor|events does not take --monitor|events --monitor 77
 EOF
 
 echo "== Help on every command, and the version"
