@@ -83,6 +83,9 @@ int WithCamera(const std::string& camera, const CameraOptions& options, Body&& b
         const char* how = options.access == TcAccessMaster ? " with control" : " to monitor";
         const int result = Fail("opening camera " + camera + how, status);
         HintAtList(camera, status);
+        if (status == TcErrAccessDenied && options.access == TcAccessMaster)
+            std::fprintf(stderr, "tessra: (another program or host controls it; --monitor "
+                                 "opens it to read, where the command allows)\n");
         return result;
     }
     return body(opened.Handle());

@@ -225,6 +225,14 @@ check "an entry that is not one names the entries" 1 'PixelFormat takes one of M
     -- "$tessra" set 1 PixelFormat=Nonsense
 check "a read-only attribute refuses a write" 1 'Attribute write forbidden at this time \(status 20\)' \
     -- "$tessra" set 1 SensorWidth=100
+"$netlab" camera fault cam1 take-control >/dev/null
+check "a camera another host controls" 1 \
+    'opening camera 1 with control: Camera cannot be opened in the specified mode \(status 7\)' \
+    -- "$tessra" set 1 Width=320
+check "... says --monitor still reads" 1 'another program or host controls it; --monitor' \
+    -- "$tessra" set 1 Width=320
+check "... which it does" 0 '^Width = 640$' -- "$tessra" get --monitor 1 Width
+"$netlab" camera fault cam1 release-control >/dev/null
 
 echo "== Registers and the packet size"
 check "regs reads the GigE version and the sensor width" 0 \
