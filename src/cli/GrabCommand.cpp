@@ -22,6 +22,8 @@ constexpr uint32_t kMostFrames = 1000;
 constexpr auto kPatience = std::chrono::seconds(10);
 // How often the wait looks at Ctrl-C and at the camera's health.
 constexpr auto kLook = std::chrono::milliseconds(100);
+// Copies waiting to be written, at most.
+constexpr size_t kMostWaiting = 16;
 
 // Complete frames, copied on the frame thread and taken by the command's
 // own thread, which does the slow part (converting and writing).
@@ -32,7 +34,9 @@ public:
     void Put(const sTcFrame& frame)
     {
         std::lock_guard lock(mutex);
-        if (accepted == wanted)
+        // Frames that come faster than the disk takes them are let go: the
+        // next ones are saved instead, and memory stays bounded.
+        if (accepted == wanted || frames.size() >= kMostWaiting)
             return;
         ++accepted;
         // Never past the buffer, whatever the record says.
