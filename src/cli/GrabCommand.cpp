@@ -199,6 +199,7 @@ const sCommand kGrabCommand = {
     "sample, colour as RGB, Bayer mosaics interpolated to colour, YUV converted to\n"
     "RGB; 16-bit formats stay 16-bit. --format pgm writes binary PNM files instead\n"
     "(.pgm grey, .ppm colour). On a terminal a progress line counts the frames.\n"
+    "Frames that come faster than the disk takes them are skipped (COUNT jumps).\n"
     "Any image viewer opens the files (e.g. display DIR/frame-*.tif; tiffinfo shows\n"
     "their fields). Ctrl-C stops the capture cleanly (the frames come back, the\n"
     "camera is closed and its control released) and exits 130.\n",
