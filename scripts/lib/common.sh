@@ -20,11 +20,12 @@ ensure_packages() {
 }
 
 # The packages every build needs. cpack's Debian package needs dpkg-dev
-# (dpkg-shlibdeps) and file; desktop-file-utils checks the menu entry.
+# (dpkg-shlibdeps) and file; desktop-file-utils checks the menu entry; jq
+# and libtiff-tools check the tessra tool's JSON and TIFF files.
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config binutils iproute2 util-linux
                 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format tshark
                 qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libtiff-dev
-                dpkg-dev file desktop-file-utils)
+                dpkg-dev file desktop-file-utils jq libtiff-tools)
 
 # What the viewer needs to run without a display (screenshots in the demo).
 VIEWER_RUN_PACKAGES=(xvfb xauth x11-apps imagemagick)

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
-#include "Cli.h"
+#include "Arguments.h"
 
 namespace cli {
 
@@ -42,7 +43,8 @@ eTcError RangeEnumText(hTcCamera camera, const char* name, std::string& text)
 std::string FloatText(float value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    // Seven digits show every float a camera setting holds without noise.
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
     return text;
 }
 
@@ -58,39 +60,80 @@ bool ParseFloat(const std::string& text, float& value)
 
 } // namespace
 
-eTcError ReadValue(hTcCamera camera, const char* name, const sTcAttrInfo& info, std::string& text)
+eTcError ReadValue(hTcCamera camera, const char* name, const sTcAttrInfo& info, sValue& value)
 {
+    sValue read;
+    read.type = info.type;
+    eTcError status = TcErrWrongType;
     switch (info.type) {
-    case TcAttrTypeUint32: {
-        uint32_t value = 0;
-        eTcError status = TcAttrUint32Get(camera, name, &value);
-        if (status == TcErrNone)
-            text = std::to_string(value);
-        return status;
-    }
-    case TcAttrTypeFloat32: {
-        float value = 0;
-        eTcError status = TcAttrFloat32Get(camera, name, &value);
-        if (status == TcErrNone)
-            text = FloatText(value);
-        return status;
-    }
+    case TcAttrTypeUint32:
+        status = TcAttrUint32Get(camera, name, &read.number);
+        break;
+    case TcAttrTypeFloat32:
+        status = TcAttrFloat32Get(camera, name, &read.real);
+        break;
     case TcAttrTypeEnum:
-        return ReadText(TcAttrEnumGet, camera, name, text);
+        status = ReadText(TcAttrEnumGet, camera, name, read.text);
+        break;
     case TcAttrTypeString:
-        return ReadText(TcAttrStringGet, camera, name, text);
+        status = ReadText(TcAttrStringGet, camera, name, read.text);
+        break;
     default:
-        return TcErrWrongType;
+        break;
+    }
+    if (status == TcErrNone)
+        value = std::move(read);
+    return status;
+}
+
+std::string ValueText(const sValue& value)
+{
+    switch (value.type) {
+    case TcAttrTypeUint32:
+        return std::to_string(value.number);
+    case TcAttrTypeFloat32:
+        return FloatText(value.real);
+    default:
+        return value.text;
     }
 }
 
-eTcError WriteValue(hTcCamera camera, const char* name, const sTcAttrInfo& info,
-                    const std::string& text)
+void WriteValue(JsonWriter& json, const sValue& value)
+{
+    switch (value.type) {
+    case TcAttrTypeUint32:
+        json.Number(value.number);
+        break;
+    case TcAttrTypeFloat32:
+        json.Float32(value.real);
+        break;
+    case TcAttrTypeEnum:
+    case TcAttrTypeString:
+        json.String(value.text);
+        break;
+    default:
+        json.Null();
+        break;
+    }
+}
+
+eTcError ReadValueText(hTcCamera camera, const char* name, const sTcAttrInfo& info,
+                       std::string& text)
+{
+    sValue value;
+    const eTcError status = ReadValue(camera, name, info, value);
+    if (status == TcErrNone)
+        text = ValueText(value);
+    return status;
+}
+
+eTcError WriteValueText(hTcCamera camera, const char* name, const sTcAttrInfo& info,
+                        const std::string& text)
 {
     switch (info.type) {
     case TcAttrTypeUint32: {
         uint32_t value = 0;
-        if (!ParseUint32(text.c_str(), value))
+        if (!ParseUint32(text, value))
             return TcErrBadParameter;
         return TcAttrUint32Set(camera, name, value);
     }
@@ -128,8 +171,12 @@ std::string RangeText(hTcCamera camera, const char* name, const sTcAttrInfo& inf
     }
     case TcAttrTypeEnum: {
         std::string names;
-        if (RangeEnumText(camera, name, names) == TcErrNone)
-            return "one of " + names;
+        if (RangeEnumText(camera, name, names) != TcErrNone)
+            break;
+        for (size_t comma = names.find(','); comma != std::string::npos;
+             comma = names.find(',', comma + 2))
+            names.insert(comma + 1, " ");
+        return "one of " + names;
         break;
     }
     default:

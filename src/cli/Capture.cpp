@@ -75,11 +75,21 @@ void Capture::Stop()
         return;
     // No frame queues itself again from here on.
     stopping_ = true;
-    if (control_)
+    // A lost camera would only time out.
+    if (control_ && Health() == TcErrNone)
         TcCommandRun(camera_, "AcquisitionStop");
     TcCaptureEnd(camera_);
     TcCaptureQueueClear(camera_); // returns once every callback has run
     started_ = false;
+}
+
+eTcError Capture::Health() const
+{
+    uint32_t started = 0;
+    const eTcError status = TcCaptureQuery(camera_, &started);
+    if (status != TcErrNone)
+        return status;
+    return started_ && started == 0 ? TcErrUnplugged : TcErrNone;
 }
 
 sFrameCounts Capture::Counts() const

@@ -41,6 +41,10 @@ public:
     // Stops acquisition and capture and waits until every frame is back.
     void Stop();
 
+    // TcErrNone while the capture runs; TcErrUnplugged once the library
+    // ended it because the camera was lost (it hands every frame back then).
+    eTcError Health() const;
+
     sFrameCounts Counts() const;
 
 private:

@@ -1,11 +1,8 @@
 #include "Cli.h"
 
-#include <arpa/inet.h>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -48,12 +45,15 @@ bool SameText(const char* field, size_t capacity, const std::string& text)
     return text.size() < capacity && std::strncmp(field, text.c_str(), capacity) == 0;
 }
 
-// The unique id of the camera whose serial text or display name is `text`.
-bool FindByName(const std::string& text, uint32_t& uniqueId)
+using tLister = uint32_t (*)(sTcCameraInfo*, uint32_t, uint32_t*);
+
+// The unique id of the camera whose serial text or display name is `text`,
+// among those the lister gives.
+bool FindByName(tLister lister, const std::string& text, uint32_t& uniqueId)
 {
     sTcCameraInfo cameras[64];
-    uint32_t listed = TcCameraList(cameras, 64, nullptr);
-    for (uint32_t i = 0; i < listed; ++i) {
+    const uint32_t listed = lister(cameras, 64, nullptr);
+    for (uint32_t i = 0; i < listed && i < 64; ++i) {
         const sTcCameraInfo& info = cameras[i];
         if (SameText(info.SerialString, sizeof info.SerialString, text) ||
             SameText(info.DisplayName, sizeof info.DisplayName, text)) {
@@ -64,24 +64,17 @@ bool FindByName(const std::string& text, uint32_t& uniqueId)
     return false;
 }
 
-// Waits until discovery knows the camera; its unique id on success.
-eTcError Resolve(const std::string& camera, uint32_t& uniqueId)
+// Reachable cameras first; one on another subnet can still be described
+// and given a new address.
+bool FindByName(const std::string& text, uint32_t& uniqueId)
 {
-    bool byId = ParseUint32(camera.c_str(), uniqueId);
-    auto deadline = std::chrono::steady_clock::now() + kDiscoveryWait;
-    for (;;) {
-        sTcCameraInfo info{};
-        if (byId ? TcCameraInfo(uniqueId, &info) == TcErrNone : FindByName(camera, uniqueId))
-            return TcErrNone;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return TcErrNotFound;
-        std::this_thread::sleep_for(kDiscoveryPoll);
-    }
+    return FindByName(TcCameraList, text, uniqueId) ||
+           FindByName(TcCameraListUnreachable, text, uniqueId);
 }
 
 } // namespace
 
-Library::Library() : status(TcInitialize())
+Library::Library(bool discovery) : status(discovery ? TcInitialize() : TcInitializeNoDiscovery())
 {
 }
 
@@ -102,33 +95,56 @@ int Fail(const std::string& what, eTcError status)
     return 1;
 }
 
-int UsageError(const std::string& problem, const char* usage)
+void HintAtList(const std::string& camera, eTcError status)
 {
-    std::fprintf(stderr, "tessra: %s\nusage: %s\n", problem.c_str(), usage);
-    return 2;
+    if (status != TcErrNotFound && status != TcErrTimeout)
+        return;
+    if (uint32_t address = 0; ParseIpv4(camera, address))
+        std::fprintf(stderr, "tessra: no camera answered at %s (tessra list shows those that do)\n",
+                     camera.c_str());
+    else
+        std::fprintf(stderr,
+                     "tessra: discovery found no camera with the id, serial or name \"%s\" "
+                     "within %lld s (tessra list shows those it finds)\n",
+                     camera.c_str(), static_cast<long long>(kDiscoveryWait.count()));
 }
 
-void PrintCamera(const sTcCameraInfo& info)
+eTcError ResolveCamera(const std::string& camera, uint32_t& uniqueId)
 {
-    char name[sizeof info.DisplayName + 1] = {};
-    std::memcpy(name, info.DisplayName, sizeof info.DisplayName);
-    const char* access =
-        (info.PermittedAccess & TcAccessMaster) ? "master or monitor" : "monitor only";
-    std::printf("  %-8u %-16s %-16s %-18s interface %u\n", info.UniqueId, info.SerialString, name,
-                access, info.InterfaceId);
+    const bool byId = ParseUint32(camera, uniqueId);
+    const auto deadline = std::chrono::steady_clock::now() + kDiscoveryWait;
+    for (;;) {
+        sTcCameraInfo info{};
+        if (byId ? TcCameraInfo(uniqueId, &info) == TcErrNone : FindByName(camera, uniqueId))
+            return TcErrNone;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return TcErrNotFound;
+        if (Interrupted())
+            return TcErrCancelled;
+        std::this_thread::sleep_for(kDiscoveryPoll);
+    }
 }
 
-bool ParseUint32(const char* text, uint32_t& value)
+bool SeenOnlyByBroadcast(uint32_t uniqueId)
 {
-    if (!text || *text == '\0' || *text == '-' || *text == '+' || *text == ' ')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long parsed = std::strtoull(text, &end, 0);
-    if (errno != 0 || *end != '\0' || parsed > UINT32_MAX)
-        return false;
-    value = static_cast<uint32_t>(parsed);
-    return true;
+    sTcCameraInfo cameras[64];
+    const uint32_t listed = TcCameraListUnreachable(cameras, 64, nullptr);
+    for (uint32_t i = 0; i < listed && i < 64; ++i)
+        if (cameras[i].UniqueId == uniqueId)
+            return true;
+    return false;
+}
+
+eTcError DescribeCamera(const std::string& camera, sTcCameraInfo& info, sTcIpSettings& settings)
+{
+    if (uint32_t address = 0; ParseIpv4(camera, address))
+        return TcCameraInfoByAddr(address, &info, &settings);
+    uint32_t uniqueId = 0;
+    if (eTcError status = ResolveCamera(camera, uniqueId); status != TcErrNone)
+        return status;
+    if (eTcError status = TcCameraInfo(uniqueId, &info); status != TcErrNone)
+        return status;
+    return TcCameraIpSettingsGet(uniqueId, &settings);
 }
 
 OpenCamera::~OpenCamera()
@@ -139,97 +155,12 @@ OpenCamera::~OpenCamera()
 
 eTcError OpenCamera::Open(const std::string& camera, eTcAccess access)
 {
-    in_addr address{};
-    if (inet_pton(AF_INET, camera.c_str(), &address) == 1)
-        return TcCameraOpenByAddr(address.s_addr, access, &handle);
+    if (uint32_t address = 0; ParseIpv4(camera, address))
+        return TcCameraOpenByAddr(address, access, &handle);
     uint32_t uniqueId = 0;
-    if (eTcError found = Resolve(camera, uniqueId); found != TcErrNone)
+    if (eTcError found = ResolveCamera(camera, uniqueId); found != TcErrNone)
         return found;
     return TcCameraOpen(uniqueId, access, &handle);
-}
-
-bool SplitArguments(int argc, char** argv, CameraOptions& options,
-                    std::vector<std::string>& positional, std::string& problem)
-{
-    for (int i = 0; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--monitor") {
-            options.access = TcAccessMonitor;
-        } else if (argument.size() > 1 && argument[0] == '-' && argument[1] == '-') {
-            problem = "unknown option " + argument;
-            return false;
-        } else {
-            positional.push_back(std::move(argument));
-        }
-    }
-    return true;
-}
-
-int ParseCameraCommand(int argc, char** argv, const sCommandShape& shape, CameraOptions& options,
-                       std::vector<std::string>& positional)
-{
-    std::string problem;
-    if (!SplitArguments(argc, argv, options, positional, problem))
-        return UsageError(problem, shape.usage);
-    if (positional.size() < shape.least || (shape.most != 0 && positional.size() > shape.most))
-        return UsageError(shape.problem, shape.usage);
-    return 0;
-}
-
-bool AsksForHelp(int argc, char** argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return true;
-    return false;
-}
-
-int Help(const char* usage, const char* details)
-{
-    std::printf("usage: %s\n%s", usage, details);
-    return 0;
-}
-
-bool TakeSeconds(int& argc, char** argv, const char* fallback, const char* usage, double& seconds,
-                 int& usageStatus)
-{
-    constexpr double kMostSeconds = 86400;
-    std::string text = fallback, problem;
-    if (!TakeValueOptions(argc, argv, {{"-s", "--seconds", &text}}, problem)) {
-        usageStatus = UsageError(problem, usage);
-        return false;
-    }
-    char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(seconds > 0 && seconds <= kMostSeconds)) {
-        usageStatus = UsageError("--seconds takes a time from 0 to 86400 seconds", usage);
-        return false;
-    }
-    return true;
-}
-
-bool TakeValueOptions(int& argc, char** argv, std::initializer_list<sValueOption> options,
-                      std::string& problem)
-{
-    int kept = 0;
-    for (int i = 0; i < argc; ++i) {
-        const sValueOption* found = nullptr;
-        for (const sValueOption& option : options)
-            if ((option.shortName && std::strcmp(argv[i], option.shortName) == 0) ||
-                std::strcmp(argv[i], option.longName) == 0)
-                found = &option;
-        if (!found) {
-            argv[kept++] = argv[i];
-            continue;
-        }
-        if (i + 1 >= argc) {
-            problem = std::string(argv[i]) + " needs a value";
-            return false;
-        }
-        *found->value = argv[++i];
-    }
-    argc = kept;
-    return true;
 }
 
 } // namespace cli

@@ -1,19 +1,21 @@
 // What every tessra command shares: the library for the length of a
-// command, status texts, finding and opening a camera, usage errors.
+// command, status texts and failures, finding and opening a camera.
 #pragma once
 
-#include <initializer_list>
+#include <cstdio>
 #include <string>
-#include <vector>
 
+#include "Arguments.h"
+#include "Interrupt.h"
 #include "tessra.h"
 
 namespace cli {
 
-// Initialises the library for the length of a command.
+// Initialises the library for the length of a command; without discovery
+// cameras are reached by address only.
 class Library {
 public:
-    Library();
+    explicit Library(bool discovery = true);
     ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -30,13 +32,18 @@ const char* StatusText(eTcError status);
 // "tessra: WHAT: TEXT (status N)" on standard error; returns the exit code 1.
 int Fail(const std::string& what, eTcError status);
 
-// "tessra: PROBLEM" and the command's usage on standard error; returns 2.
-int UsageError(const std::string& problem, const char* usage);
+// The unique id of CAMERA: a number, or the serial text or display name of
+// a camera discovery reports within a few seconds. An IPv4 address is not
+// resolved here (see OpenCamera).
+eTcError ResolveCamera(const std::string& camera, uint32_t& uniqueId);
 
-void PrintCamera(const sTcCameraInfo& info);
+// The identity and IP configuration of CAMERA (any form) without opening
+// it: by address, or through its unique id once discovery reports it.
+eTcError DescribeCamera(const std::string& camera, sTcCameraInfo& info, sTcIpSettings& settings);
 
-// Parses a whole unsigned 32-bit number, decimal or 0x-hexadecimal.
-bool ParseUint32(const char* text, uint32_t& value);
+// Whether discovery sees the camera only from another subnet, where it
+// cannot be opened (TcCameraListUnreachable).
+bool SeenOnlyByBroadcast(uint32_t uniqueId);
 
 // An open camera, closed when it goes. CAMERA is a unique id (decimal or
 // 0x-hex), an IPv4 address (opened by address), a serial text or a display
@@ -55,64 +62,32 @@ private:
     hTcCamera handle = nullptr;
 };
 
-// The options every camera command takes before its own arguments.
-struct CameraOptions {
-    eTcAccess access = TcAccessMaster;
-};
-
-// Separates the common options, wherever they stand, from the positional
-// arguments; false (with the problem) on an option it does not know.
-bool SplitArguments(int argc, char** argv, CameraOptions& options,
-                    std::vector<std::string>& positional, std::string& problem);
-
-// The arguments of a camera command: the common options wherever they
-// stand, then between least and most positional ones (most 0: no limit).
-// Answers 0 to go on, or the exit code of the usage error it reported.
-struct sCommandShape {
-    const char* usage;
-    size_t least;
-    size_t most;
-    const char* problem; // what to say when the count is wrong
-};
-int ParseCameraCommand(int argc, char** argv, const sCommandShape& shape, CameraOptions& options,
-                       std::vector<std::string>& positional);
-
-// "--help" or "-h" anywhere among the arguments.
-bool AsksForHelp(int argc, char** argv);
-
-// The usage and what the command does, on standard output; returns 0.
-int Help(const char* usage, const char* details);
-
-// A command's own option that takes a value ("-n 10", "--seconds 2").
-struct sValueOption {
-    const char* shortName; // may be null
-    const char* longName;
-    std::string* value; // set when the option is given
-};
-
-// Takes the command's own options and their values out of argv (argc
-// shrinks), leaving the rest for ParseCameraCommand; false with the problem
-// when an option lacks its value.
-bool TakeValueOptions(int& argc, char** argv, std::initializer_list<sValueOption> options,
-                      std::string& problem);
-
-// Takes "-s/--seconds S" (fallback when absent) out of argv: a time above 0
-// and at most a day. Otherwise false after a usage error was printed, and
-// usageStatus holds the command's exit status.
-bool TakeSeconds(int& argc, char** argv, const char* fallback, const char* usage, double& seconds,
-                 int& usageStatus);
+// Says on standard error how to find the cameras, after CAMERA was not
+// found or did not answer.
+void HintAtList(const std::string& camera, eTcError status);
 
 // Runs body(handle) with the library started and CAMERA open, reporting a
 // failure on the way; the camera is closed and the library stopped after.
 template <class Body>
 int WithCamera(const std::string& camera, const CameraOptions& options, Body&& body)
 {
-    Library library;
+    Library library(options.discovery);
     if (library.Status() != TcErrNone)
-        return Fail("initialisation", library.Status());
+        return Fail("initialising the library", library.Status());
     OpenCamera opened;
-    if (eTcError status = opened.Open(camera, options.access); status != TcErrNone)
-        return Fail("opening camera " + camera, status);
+    if (eTcError status = opened.Open(camera, options.access); status != TcErrNone) {
+        if (Interrupted()) {
+            std::fprintf(stderr, "tessra: interrupted\n");
+            return kInterruptedExit;
+        }
+        const char* how = options.access == TcAccessMaster ? " with control" : " to monitor";
+        const int result = Fail("opening camera " + camera + how, status);
+        HintAtList(camera, status);
+        if (status == TcErrAccessDenied && options.access == TcAccessMaster)
+            std::fprintf(stderr, "tessra: (another program or host controls it; --monitor "
+                                 "opens it to read, where the command allows)\n");
+        return result;
+    }
     return body(opened.Handle());
 }
 

@@ -8,43 +8,86 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kUsage = "tessra dump [--monitor] CAMERA";
-
-// One "name = value" line; a value that cannot be read shows why instead.
-void DumpOne(hTcCamera camera, const char* name)
+// Reads the attribute when it can be read now: false (with why) otherwise,
+// and false without a status for one that is not readable at all.
+bool ReadNow(hTcCamera camera, const char* name, sValue& value, eTcError& status)
 {
     sTcAttrInfo info{};
-    if (TcAttrInfo(camera, name, &info) != TcErrNone || !(info.flags & TcFlagRead))
-        return;
-    std::string value;
-    eTcError status = TcAttrIsAvailable(camera, name);
+    status = TcAttrInfo(camera, name, &info);
+    if (status != TcErrNone || !(info.flags & TcFlagRead)) {
+        status = TcErrNone;
+        return false;
+    }
+    status = TcAttrIsAvailable(camera, name);
     if (status == TcErrNone)
         status = ReadValue(camera, name, info, value);
-    if (status == TcErrNone)
-        std::printf("%s = %s\n", name, value.c_str());
-    else
-        std::printf("%s = (%s)\n", name, StatusText(status));
+    return status == TcErrNone;
+}
+
+// "name = value" lines; a value that cannot be read shows why instead.
+void DumpText(hTcCamera camera, const char* const* names, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        sValue value;
+        eTcError status = TcErrNone;
+        if (ReadNow(camera, names[i], value, status))
+            std::printf("%s = %s\n", names[i], ValueText(value).c_str());
+        else if (status != TcErrNone)
+            std::printf("%s = (%s)\n", names[i], StatusText(status));
+    }
+}
+
+// One object, name to value; null for a value that cannot be read now.
+void DumpJson(hTcCamera camera, const char* const* names, uint32_t count)
+{
+    JsonWriter json;
+    json.BeginObject();
+    for (uint32_t i = 0; i < count; ++i) {
+        sValue value;
+        eTcError status = TcErrNone;
+        if (ReadNow(camera, names[i], value, status)) {
+            json.Key(names[i]);
+            WriteValue(json, value);
+        } else if (status != TcErrNone) {
+            json.Key(names[i]).Null();
+        }
+    }
+    json.EndObject().Print();
+}
+
+int Dump(const sCommand& command, int argc, char** argv)
+{
+    bool json = false;
+    CameraOptions options;
+    std::vector<std::string> positional;
+    if (int usage = ParseArguments(command, argc, argv, {{"--json", &json}}, {},
+                                   {1, 1, "dump takes one camera", true}, options, positional))
+        return usage;
+    return WithCamera(positional[0], options, [&](hTcCamera camera) {
+        const char* const* names = nullptr;
+        uint32_t count = 0;
+        if (eTcError status = TcAttrList(camera, &names, &count); status != TcErrNone)
+            return Fail("listing the attributes of camera " + positional[0], status);
+        if (json)
+            DumpJson(camera, names, count);
+        else
+            DumpText(camera, names, count);
+        return 0;
+    });
 }
 
 } // namespace
 
-// Every readable attribute as "name = value", in the library's order.
-int Dump(int argc, char** argv)
-{
-    CameraOptions options;
-    std::vector<std::string> positional;
-    if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "dump takes one camera"}, options,
-                                       positional))
-        return usage;
-    return WithCamera(positional[0], options, [](hTcCamera camera) {
-        const char* const* names = nullptr;
-        uint32_t count = 0;
-        if (eTcError status = TcAttrList(camera, &names, &count); status != TcErrNone)
-            return Fail("listing attributes", status);
-        for (uint32_t i = 0; i < count; ++i)
-            DumpOne(camera, names[i]);
-        return 0;
-    });
-}
+const sCommand kDumpCommand = {
+    "dump",
+    "CAMERA [--json]",
+    "every readable attribute and its value",
+    "Prints every readable attribute of the camera as \"name = value\", in the library's\n"
+    "order; a value that cannot be read now shows why, in brackets. --json prints one\n"
+    "object of name to value instead: numbers as numbers, enumerations and texts as\n"
+    "strings, null for a value that cannot be read now.\n",
+    kOptionMonitor | kOptionNoDiscovery,
+    Dump,
+};
 
 } // namespace cli

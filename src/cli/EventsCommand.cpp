@@ -1,65 +1,19 @@
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "Capture.h"
 #include "Cli.h"
 #include "Commands.h"
+#include "Interrupt.h"
 
 namespace cli {
 
 namespace {
 
-constexpr const char* kUsage = "tessra events CAMERA [--seconds S] [--acquire]";
-constexpr const char* kDetails =
-    "Enables every event the camera offers (\"EventsInquiry\" into \"EventsEnable\"),\n"
-    "prints each event as it arrives for S seconds (5 by default; Ctrl-C ends sooner),\n"
-    "then disables them again. A line gives the event id, its time stamp in camera\n"
-    "ticks (and seconds, by \"TimeStampFrequency\") and its four data words; the first\n"
-    "word is the block id of the frame it belongs to.\n"
-    "Many events come only while the camera acquires (exposure end per frame,\n"
-    "acquisition start and end): --acquire streams meanwhile (frames are not kept);\n"
-    "without it the command only listens, for events another cause brings (triggers,\n"
-    "inputs). Events need control of the camera, so --monitor is refused.\n";
 // Events of the acquisition's end arrive after it stopped.
 constexpr auto kLinger = std::chrono::milliseconds(500);
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void OnInterrupt(int)
-{
-    interrupted = true;
-}
-
-// Ctrl-C and termination end the wait, not the process, so the camera is
-// left with its events disabled and its control released.
-class InterruptScope {
-public:
-    InterruptScope()
-    {
-        interrupted = false;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt);
-        sigaction(SIGTERM, &action, &oldTerm);
-    }
-    ~InterruptScope()
-    {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
-    }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-
-private:
-    struct sigaction oldInt {};
-    struct sigaction oldTerm {};
-};
 
 struct sPrinter {
     uint32_t frequency = 0; // ticks per second; 0 unknown
@@ -90,21 +44,8 @@ void WaitFor(double seconds)
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(seconds));
-    while (!interrupted && Clock::now() < end)
+    while (!Interrupted() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-// Takes every occurrence of the flag out of argv (argc shrinks); whether
-// there was one.
-bool TakeFlag(int& argc, char** argv, const char* flag)
-{
-    int kept = 0;
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], flag) != 0)
-            argv[kept++] = argv[i];
-    const bool found = kept != argc;
-    argc = kept;
-    return found;
 }
 
 int Listen(hTcCamera camera, double seconds, bool acquire)
@@ -122,9 +63,9 @@ int Listen(hTcCamera camera, double seconds, bool acquire)
         status != TcErrNone) {
         result = Fail("registering the event callback", status);
     } else {
-        std::printf("events 0x%08X enabled; listening for %g s\n", offered, seconds);
+        std::printf("events 0x%08X enabled; listening for %g s (Ctrl-C ends sooner)\n", offered,
+                    seconds);
         std::fflush(stdout);
-        InterruptScope scope;
         Capture capture(camera, true, nullptr);
         std::string step;
         eTcError started = acquire ? capture.Start(step) : TcErrNone;
@@ -133,38 +74,55 @@ int Listen(hTcCamera camera, double seconds, bool acquire)
         } else {
             WaitFor(seconds);
             capture.Stop();
-            if (acquire && !interrupted)
+            if (acquire && !Interrupted())
                 std::this_thread::sleep_for(kLinger);
         }
         TcCameraEventCallbackUnRegister(camera, PrintEvents);
     }
     TcAttrUint32Set(camera, "EventsEnable", 0); // best effort: the close ends them too
     std::printf("%llu events%s\n", static_cast<unsigned long long>(printer.printed.load()),
-                interrupted ? " (interrupted)" : "");
+                Interrupted() ? " (interrupted)" : "");
     if (result == 0 && printer.printed == 0 && !acquire)
         std::printf("(many events come only while the camera acquires: try --acquire)\n");
     return result;
 }
 
-} // namespace
-
-int Events(int argc, char** argv)
+int Events(const sCommand& command, int argc, char** argv)
 {
-    if (AsksForHelp(argc, argv))
-        return Help(kUsage, kDetails);
-    double seconds = 0;
-    if (int usage = 0; !TakeSeconds(argc, argv, "5", kUsage, seconds, usage))
-        return usage;
-    const bool acquire = TakeFlag(argc, argv, "--acquire");
+    std::string secondsText = "5";
+    bool acquire = false;
     CameraOptions options;
     std::vector<std::string> positional;
-    if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "events takes one camera"},
-                                       options, positional))
+    if (int usage = ParseArguments(command, argc, argv, {{"--acquire", &acquire}},
+                                   {{"-s", "--seconds", &secondsText}},
+                                   {1, 1, "events takes one camera", true}, options, positional))
         return usage;
-    if (options.access != TcAccessMaster)
-        return UsageError("events needs control of the camera (no --monitor)", kUsage);
+    double seconds = 0;
+    if (!ParseSeconds(secondsText, seconds))
+        return UsageError("--seconds takes a time from 0 to 86400 seconds", command);
+    InterruptScope interrupts;
     return WithCamera(positional[0], options,
                       [&](hTcCamera camera) { return Listen(camera, seconds, acquire); });
 }
+
+} // namespace
+
+const sCommand kEventsCommand = {
+    "events",
+    "CAMERA [--seconds S] [--acquire]",
+    "print the camera's events as they arrive",
+    "Enables every event the camera offers (\"EventsInquiry\" into \"EventsEnable\"),\n"
+    "prints each event as it arrives for S seconds (5 by default), then disables them\n"
+    "again. A line gives the event id, its time stamp in camera ticks (and seconds,\n"
+    "by \"TimeStampFrequency\") and its four data words; the first word is the block\n"
+    "id of the frame it belongs to.\n"
+    "Many events come only while the camera acquires (exposure end per frame,\n"
+    "acquisition start and end): --acquire streams meanwhile (frames are not kept);\n"
+    "without it the command only listens, for events another cause brings (triggers,\n"
+    "inputs). Events need control of the camera.\n"
+    "Ctrl-C ends the listening early, cleanly, and exits 0.\n",
+    kOptionNoDiscovery,
+    Events,
+};
 
 } // namespace cli

@@ -1,38 +1,29 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
 
 #include "Capture.h"
 #include "Cli.h"
 #include "Commands.h"
-#include "FrameImage.h"
+#include "FrameFiles.h"
+#include "Interrupt.h"
 
 namespace cli {
 
 namespace {
 
-constexpr const char* kUsage = "tessra grab [--monitor] CAMERA [-n N] [-o DIR]";
-constexpr const char* kDetails =
-    "Saves N complete frames (1 by default, at most 1000) in DIR (the current\n"
-    "directory by default) as frame-COUNT.pgm or .ppm, COUNT being the camera's\n"
-    "frame count: grey formats as P5, colour as P6 in RGB order, Bayer mosaics\n"
-    "interpolated to colour (P6); samples wider than 8 bits are scaled to 16 bits\n"
-    "(maxval 65535).\n";
 constexpr uint32_t kMostFrames = 1000;
 // A camera that sends no complete frame for this long is given up.
 constexpr auto kPatience = std::chrono::seconds(10);
-
-struct sGrabbed {
-    sTcFrame frame;
-    std::vector<uint8_t> bytes;
-};
+// How often the wait looks at Ctrl-C and at the camera's health.
+constexpr auto kLook = std::chrono::milliseconds(100);
+// Copies waiting to be written, at most.
+constexpr size_t kMostWaiting = 16;
 
 // Complete frames, copied on the frame thread and taken by the command's
 // own thread, which does the slow part (converting and writing).
@@ -43,18 +34,23 @@ public:
     void Put(const sTcFrame& frame)
     {
         std::lock_guard lock(mutex);
-        if (accepted == wanted)
+        // Frames that come faster than the disk takes them are let go: the
+        // next ones are saved instead, and memory stays bounded.
+        if (accepted == wanted || frames.size() >= kMostWaiting)
             return;
         ++accepted;
+        // Never past the buffer, whatever the record says.
+        const size_t size = std::min(frame.ImageSize, frame.ImageBufferSize);
         const auto* bytes = static_cast<const uint8_t*>(frame.ImageBuffer);
-        frames.push_back({frame, std::vector<uint8_t>(bytes, bytes + frame.ImageSize)});
+        frames.push_back({frame, std::vector<uint8_t>(bytes, bytes + size)});
         ready.notify_one();
     }
 
-    bool Take(sGrabbed& out)
+    // A frame within `wait`, or false.
+    bool Take(sGrabbed& out, std::chrono::milliseconds wait)
     {
         std::unique_lock lock(mutex);
-        if (!ready.wait_for(lock, kPatience, [&] { return !frames.empty(); }))
+        if (!ready.wait_for(lock, wait, [&] { return !frames.empty(); }))
             return false;
         out = std::move(frames.front());
         frames.pop_front();
@@ -71,109 +67,144 @@ private:
     std::deque<sGrabbed> frames;
 };
 
-// Writes one frame; false (reported) when it cannot be converted or written.
-bool Save(const sGrabbed& grabbed, const std::string& directory, std::string& name)
+enum class eWait { Frame, Interrupted, Lost, TimedOut };
+
+// The next complete frame, or why there is none.
+eWait NextFrame(Inbox& inbox, const Capture& capture, sGrabbed& grabbed, eTcError& lost)
 {
-    sPnmImage image;
-    if (!FrameToPnm(grabbed.frame, image)) {
-        std::fprintf(stderr, "tessra: frame %u: format %u at %ux%u cannot be saved\n",
-                     grabbed.frame.FrameCount, grabbed.frame.Format, grabbed.frame.Width,
-                     grabbed.frame.Height);
-        return false;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!inbox.Take(grabbed, kLook)) {
+        if (Interrupted())
+            return eWait::Interrupted;
+        if (lost = capture.Health(); lost != TcErrNone)
+            return eWait::Lost;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return eWait::TimedOut;
     }
-    char file[32];
-    std::snprintf(file, sizeof file, "frame-%05u.%s", grabbed.frame.FrameCount, image.extension);
-    name = file;
-    const std::string path = directory + "/" + name;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    bool written =
-        out != nullptr &&
-        std::fwrite(image.header.data(), 1, image.header.size(), out) == image.header.size() &&
-        std::fwrite(image.samples.data(), 1, image.samples.size(), out) == image.samples.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        written = false;
-    if (!written)
-        std::fprintf(stderr, "tessra: writing %s: %s\n", path.c_str(), std::strerror(errno));
-    return written;
+    return eWait::Frame;
 }
 
-// Like mkdir -p; false (reported) when one cannot be made.
-bool MakeDirectories(const std::string& path)
+struct sGrabRequest {
+    std::string camera;
+    uint32_t count = 1;
+    std::string directory = ".";
+    eFileFormat format = eFileFormat::Tiff;
+    bool control = true;
+};
+
+int TimedOut(const Capture& capture)
 {
-    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        const std::string prefix = path.substr(0, end);
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-            std::fprintf(stderr, "tessra: creating %s: %s\n", prefix.c_str(), std::strerror(errno));
-            return false;
-        }
-        if (end == std::string::npos)
-            return true;
-    }
+    const sFrameCounts c = capture.Counts();
+    std::fprintf(
+        stderr,
+        "tessra: no complete frame for %lld s (missing data %llu, too small %llu, "
+        "cancelled %llu)\n",
+        static_cast<long long>(kPatience.count()), static_cast<unsigned long long>(c.missing),
+        static_cast<unsigned long long>(c.tooSmall), static_cast<unsigned long long>(c.cancelled));
+    return 1;
 }
 
-int GrabFrames(hTcCamera camera, bool control, uint32_t count, const std::string& directory)
+int GrabFrames(hTcCamera camera, const sGrabRequest& request)
 {
-    Inbox inbox(count);
-    Capture capture(camera, control, [&](const sTcFrame& frame) { inbox.Put(frame); });
+    Inbox inbox(request.count);
+    Capture capture(camera, request.control, [&](const sTcFrame& frame) { inbox.Put(frame); });
     std::string step;
     if (eTcError status = capture.Start(step); status != TcErrNone)
-        return Fail(step, status);
+        return Fail(step + " on camera " + request.camera, status);
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     std::string first, last;
-    for (uint32_t saved = 0; saved < count; ++saved) {
+    uint32_t saved = 0;
+    for (; saved < request.count; ++saved) {
         sGrabbed grabbed;
-        if (!inbox.Take(grabbed)) {
-            const sFrameCounts c = capture.Counts();
-            std::fprintf(stderr,
-                         "tessra: no complete frame for %lld s (missing data %llu, too small "
-                         "%llu, cancelled %llu)\n",
-                         static_cast<long long>(kPatience.count()),
-                         static_cast<unsigned long long>(c.missing),
-                         static_cast<unsigned long long>(c.tooSmall),
-                         static_cast<unsigned long long>(c.cancelled));
-            return 1;
-        }
-        if (!Save(grabbed, directory, last))
+        eTcError lost = TcErrNone;
+        const eWait waited = NextFrame(inbox, capture, grabbed, lost);
+        if (waited == eWait::Interrupted)
+            break;
+        if (waited == eWait::Lost)
+            return Fail("grabbing frames from camera " + request.camera, lost);
+        if (waited == eWait::TimedOut)
+            return TimedOut(capture);
+        if (!SaveFrame(grabbed, request.directory, request.format, last))
             return 1;
         if (first.empty())
             first = last;
         if (terminal) {
-            std::printf("\rgrabbed %u/%u frames", saved + 1, count);
+            std::printf("\rframe %u/%u", saved + 1, request.count);
             std::fflush(stdout);
         }
     }
     capture.Stop();
-    if (terminal)
+    if (terminal && saved > 0)
         std::printf("\n");
-    std::printf("%u frame%s saved in %s (%s%s%s)\n", count, count == 1 ? "" : "s",
-                directory.c_str(), first.c_str(), count == 1 ? "" : " to ",
-                count == 1 ? "" : last.c_str());
+    const std::string range = saved <= 1 ? first : first + " to " + last;
+    if (saved < request.count) {
+        std::fprintf(stderr, "tessra: interrupted: %u of %u frames saved in %s%s%s%s\n", saved,
+                     request.count, request.directory.c_str(), saved ? " (" : "", range.c_str(),
+                     saved ? ")" : "");
+        return kInterruptedExit;
+    }
+    std::printf("%u frame%s saved in %s (%s)\n", saved, saved == 1 ? "" : "s",
+                request.directory.c_str(), range.c_str());
     return 0;
+}
+
+bool ReadFormat(const std::string& text, eFileFormat& format)
+{
+    if (text == "tiff" || text == "tif")
+        format = eFileFormat::Tiff;
+    else if (text == "pgm" || text == "pnm")
+        format = eFileFormat::Pnm;
+    else
+        return false;
+    return true;
+}
+
+int Grab(const sCommand& command, int argc, char** argv)
+{
+    std::string countText = "1", formatText = "tiff";
+    sGrabRequest request;
+    CameraOptions options;
+    std::vector<std::string> positional;
+    if (int usage = ParseArguments(command, argc, argv, {},
+                                   {{"-n", "--frames", &countText},
+                                    {"-o", "--output", &request.directory},
+                                    {"-f", "--format", &formatText}},
+                                   {1, 1, "grab takes one camera", true}, options, positional))
+        return usage;
+    if (!ParseUint32(countText, request.count) || request.count == 0 || request.count > kMostFrames)
+        return UsageError("-n takes a number of frames from 1 to 1000", command);
+    if (!ReadFormat(formatText, request.format))
+        return UsageError("--format takes tiff or pgm", command);
+    if (request.directory.empty())
+        return UsageError("-o takes a directory", command);
+    if (!MakeDirectories(request.directory))
+        return 1;
+    request.camera = positional[0];
+    request.control = options.access == TcAccessMaster;
+    InterruptScope interrupts;
+    const int result = WithCamera(request.camera, options,
+                                  [&](hTcCamera camera) { return GrabFrames(camera, request); });
+    return Interrupted() && result != 0 ? kInterruptedExit : result;
 }
 
 } // namespace
 
-int Grab(int argc, char** argv)
-{
-    if (AsksForHelp(argc, argv))
-        return Help(kUsage, kDetails);
-    std::string countText = "1", directory = ".", problem;
-    if (!TakeValueOptions(
-            argc, argv, {{"-n", "--frames", &countText}, {"-o", "--output", &directory}}, problem))
-        return UsageError(problem, kUsage);
-    uint32_t count = 0;
-    if (!ParseUint32(countText.c_str(), count) || count == 0 || count > kMostFrames)
-        return UsageError("-n takes a number of frames from 1 to 1000", kUsage);
-    CameraOptions options;
-    std::vector<std::string> positional;
-    if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "grab takes one camera"}, options,
-                                       positional))
-        return usage;
-    if (!MakeDirectories(directory))
-        return 1;
-    return WithCamera(positional[0], options, [&](hTcCamera camera) {
-        return GrabFrames(camera, options.access == TcAccessMaster, count, directory);
-    });
-}
+const sCommand kGrabCommand = {
+    "grab",
+    "CAMERA [-n N] [-o DIR] [--format tiff|pgm]",
+    "save frames as TIFF (or PGM/PPM) files",
+    "Saves N complete frames (1 by default, at most 1000) in DIR (the current\n"
+    "directory by default, made when missing) as frame-COUNT.tif, COUNT being the\n"
+    "camera's frame count. TIFF files keep the frame's samples: grey formats as one\n"
+    "sample, colour as RGB, Bayer mosaics interpolated to colour, YUV converted to\n"
+    "RGB; 16-bit formats stay 16-bit. --format pgm writes binary PNM files instead\n"
+    "(.pgm grey, .ppm colour). On a terminal a progress line counts the frames.\n"
+    "Frames that come faster than the disk takes them are skipped (COUNT jumps).\n"
+    "Any image viewer opens the files (e.g. display DIR/frame-*.tif; tiffinfo shows\n"
+    "their fields). Ctrl-C stops the capture cleanly (the frames come back, the\n"
+    "camera is closed and its control released) and exits 130.\n",
+    kOptionMonitor | kOptionNoDiscovery,
+    Grab,
+};
 
 } // namespace cli

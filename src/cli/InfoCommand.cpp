@@ -1,35 +1,65 @@
-#include <arpa/inet.h>
 #include <cstdio>
 
+#include "CameraText.h"
 #include "Cli.h"
 #include "Commands.h"
 
 namespace cli {
 
 namespace {
-constexpr const char* kUsage = "tessra info ADDRESS";
-} // namespace
 
-int Info(int argc, char** argv)
+int Info(const sCommand& command, int argc, char** argv)
 {
-    in_addr parsed{};
-    if (argc != 1 || inet_pton(AF_INET, argv[0], &parsed) != 1)
-        return UsageError("info takes one IPv4 address", kUsage);
-    Library library;
+    bool json = false;
+    CameraOptions options;
+    std::vector<std::string> positional;
+    if (int usage = ParseArguments(command, argc, argv, {{"--json", &json}}, {},
+                                   {1, 1, "info takes one camera", true}, options, positional))
+        return usage;
+    Library library(options.discovery);
     if (library.Status() != TcErrNone)
-        return Fail("initialisation", library.Status());
+        return Fail("initialising the library", library.Status());
     sTcCameraInfo info{};
     sTcIpSettings settings{};
-    eTcError status = TcCameraInfoByAddr(parsed.s_addr, &info, &settings);
-    if (status != TcErrNone)
-        return Fail(std::string("no camera at ") + argv[0], status);
-    PrintCamera(info);
-    char current[INET_ADDRSTRLEN];
-    in_addr currentAddress{settings.CurrentAddress};
-    inet_ntop(AF_INET, &currentAddress, current, sizeof current);
-    std::printf("  IP configuration mode %u (supported %u), address %s\n", settings.Mode,
-                settings.SupportedModes, current);
+    if (eTcError status = DescribeCamera(positional[0], info, settings); status != TcErrNone) {
+        const int result = Fail("describing camera " + positional[0], status);
+        HintAtList(positional[0], status);
+        return result;
+    }
+    const bool reachable = !SeenOnlyByBroadcast(info.UniqueId);
+    if (json) {
+        JsonWriter writer;
+        writer.BeginObject();
+        WriteIdentity(writer, info);
+        writer.Key("reachable").Bool(reachable);
+        writer.Key("ip").BeginObject();
+        WriteIpSettings(writer, settings);
+        writer.EndObject().EndObject();
+        writer.Print();
+        return 0;
+    }
+    std::printf("camera %s\n", positional[0].c_str());
+    PrintIdentity(info);
+    PrintIpSettings(settings);
+    if (!reachable)
+        std::printf("The camera answered from another subnet and cannot be opened from here:\n"
+                    "tessra ip %s --set persistent ADDRESS MASK gives it an address in this "
+                    "host's.\n",
+                    positional[0].c_str());
     return 0;
 }
+
+} // namespace
+
+const sCommand kInfoCommand = {
+    "info",
+    "CAMERA [--json]",
+    "describe a camera: identity and IP configuration",
+    "Prints the camera's unique id, serial, name, part number, the access an open may\n"
+    "take now, the host's interface that reaches it, and its IP configuration (mode,\n"
+    "current and stored address). The camera is not opened. --json prints one object.\n",
+    kOptionNoDiscovery,
+    Info,
+};
 
 } // namespace cli

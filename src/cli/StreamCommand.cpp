@@ -1,72 +1,23 @@
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
-#include "AttributeValue.h"
 #include "Capture.h"
 #include "Cli.h"
 #include "Commands.h"
+#include "Interrupt.h"
+#include "StreamReport.h"
 
 namespace cli {
 
 namespace {
 
-constexpr const char* kUsage = "tessra stream [--monitor] CAMERA [--seconds S]";
-constexpr const char* kDetails =
-    "Streams for S seconds (10 by default) without keeping the images. Prints once a\n"
-    "second the frames per second, the image data rate and the frames by status, with\n"
-    "the camera's statistics where it offers them, then a summary. The packet ring\n"
-    "receives the stream when the program may open packet sockets (CAP_NET_RAW) and\n"
-    "TESSRA_PACKET_RING is not 0; otherwise a UDP socket does.\n";
+using Clock = std::chrono::steady_clock;
 
-// Printed each second when the camera has them.
-constexpr const char* kStatistics[] = {
-    "StatPacketsReceived", "StatPacketsMissed", "StatPacketsErroneous", "StatPacketsRequested",
-    "StatPacketsResent",   "StatFramesDropped", "StatFramesCompleted",  "StatFrameRate",
-};
-
-std::string StatusCounts(const sFrameCounts& c)
-{
-    char text[160];
-    std::snprintf(
-        text, sizeof text, "complete %llu, missing data %llu, too small %llu, cancelled %llu",
-        static_cast<unsigned long long>(c.complete), static_cast<unsigned long long>(c.missing),
-        static_cast<unsigned long long>(c.tooSmall), static_cast<unsigned long long>(c.cancelled));
-    std::string result = text;
-    if (c.other != 0)
-        result += ", other " + std::to_string(c.other);
-    return result;
-}
-
-std::string Statistics(hTcCamera camera)
-{
-    std::string result;
-    for (const char* name : kStatistics) {
-        sTcAttrInfo info{};
-        std::string value;
-        if (TcAttrExists(camera, name) == TcErrNone &&
-            TcAttrInfo(camera, name, &info) == TcErrNone &&
-            ReadValue(camera, name, info, value) == TcErrNone)
-            result += "  " + std::string(name) + " " + value;
-    }
-    return result;
-}
-
-// The rates over `seconds` since `before`, and the counts so far.
-void Report(double seconds, const sFrameCounts& now, const sFrameCounts& before,
-            const std::string& statistics)
-{
-    const double frames = static_cast<double>(now.complete - before.complete);
-    const double bytes = static_cast<double>(now.bytes - before.bytes);
-    std::printf("%.1f frames/s, %.1f MB/s; %s%s\n", seconds > 0 ? frames / seconds : 0.0,
-                seconds > 0 ? bytes / seconds / 1e6 : 0.0, StatusCounts(now).c_str(),
-                statistics.c_str());
-    std::fflush(stdout);
-}
+// How often the loop looks at Ctrl-C and at the camera's health.
+constexpr auto kLook = std::chrono::milliseconds(100);
 
 // The library asks for room for 512 packets; an unprivileged process gets
 // at most net.core.rmem_max, and too small a buffer loses packets at full
@@ -85,67 +36,116 @@ void HintAtSocketBufferLimit()
 
 // Which receiver the library chose at the stream start; the socket buffer
 // limits only the collector.
-void SayReceiver(hTcCamera camera)
+const char* Receiver(hTcCamera camera)
 {
     char driver[32] = {};
     if (TcAttrEnumGet(camera, "StatDriverType", driver, sizeof driver, nullptr) == TcErrNone &&
-        std::strcmp(driver, "Filter") == 0) {
-        std::printf("receiving through the packet ring\n");
-        return;
-    }
-    std::printf("receiving through a UDP socket\n");
+        std::strcmp(driver, "Filter") == 0)
+        return "packet ring";
     HintAtSocketBufferLimit();
+    return "UDP socket";
 }
 
-int StreamFor(hTcCamera camera, bool control, double seconds)
+double Since(Clock::time_point start)
 {
-    using Clock = std::chrono::steady_clock;
-    Capture capture(camera, control, nullptr);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Waits until `until`; false early on Ctrl-C or a lost camera.
+bool WaitUntil(Clock::time_point until, const Capture& capture, sStreamEnd& end)
+{
+    while (Clock::now() < until) {
+        std::this_thread::sleep_until(std::min(until, Clock::now() + kLook));
+        end.interrupted = Interrupted();
+        end.lost = capture.Health() != TcErrNone;
+        if (end.interrupted || end.lost)
+            return false;
+    }
+    return true;
+}
+
+struct sStreamRequest {
+    std::string camera;
+    double seconds = 10;
+    bool json = false;
+    bool control = true;
+};
+
+int StreamFor(hTcCamera camera, const sStreamRequest& request)
+{
+    Capture capture(camera, request.control, nullptr);
     std::string step;
     if (eTcError status = capture.Start(step); status != TcErrNone)
-        return Fail(step, status);
-    SayReceiver(camera);
+        return Fail(step + " on camera " + request.camera, status);
+    sStreamEnd end;
+    end.receiver = Receiver(camera);
+    if (!request.json)
+        std::printf("receiving through the %s; Ctrl-C ends sooner\n", end.receiver);
     const auto start = Clock::now();
-    const auto end =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    sFrameCounts previous;
-    auto last = start;
-    while (last < end) {
-        const auto next = std::min<Clock::time_point>(last + std::chrono::seconds(1), end);
-        std::this_thread::sleep_until(next);
-        const sFrameCounts counts = capture.Counts();
+    const auto stop = start + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(request.seconds));
+    sInterval interval;
+    for (auto last = start; last < stop;) {
+        const bool whole = WaitUntil(std::min(last + std::chrono::seconds(1), stop), capture, end);
         const auto now = Clock::now();
-        // Rates of the last second; counts of the whole run.
-        std::printf("at %.1f s: ", std::chrono::duration<double>(now - start).count());
-        Report(std::chrono::duration<double>(now - last).count(), counts, previous,
-               Statistics(camera));
-        previous = counts;
+        interval.before = interval.counts;
+        interval.counts = capture.Counts();
+        interval.statistics = ReadStatistics(camera);
+        interval.seconds = std::chrono::duration<double>(now - last).count();
+        interval.at = Since(start);
+        if (!whole)
+            break;
+        PrintSecond(interval, request.json);
         last = now;
     }
     capture.Stop();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("summary: %.1f s, ", elapsed);
-    Report(elapsed, capture.Counts(), sFrameCounts{}, Statistics(camera));
+    sInterval summary;
+    summary.counts = capture.Counts();
+    summary.statistics = ReadStatistics(camera);
+    summary.at = summary.seconds = Since(start);
+    PrintSummary(summary, end, request.json);
+    if (end.lost)
+        return Fail("streaming from camera " + request.camera, TcErrUnplugged);
     return 0;
+}
+
+int Stream(const sCommand& command, int argc, char** argv)
+{
+    std::string secondsText = "10";
+    sStreamRequest request;
+    CameraOptions options;
+    std::vector<std::string> positional;
+    if (int usage = ParseArguments(command, argc, argv, {{"--json", &request.json}},
+                                   {{"-s", "--seconds", &secondsText}},
+                                   {1, 1, "stream takes one camera", true}, options, positional))
+        return usage;
+    if (!ParseSeconds(secondsText, request.seconds))
+        return UsageError("--seconds takes a time from 0 to 86400 seconds", command);
+    request.camera = positional[0];
+    request.control = options.access == TcAccessMaster;
+    InterruptScope interrupts;
+    return WithCamera(request.camera, options,
+                      [&](hTcCamera camera) { return StreamFor(camera, request); });
 }
 
 } // namespace
 
-int Stream(int argc, char** argv)
-{
-    if (AsksForHelp(argc, argv))
-        return Help(kUsage, kDetails);
-    double seconds = 0;
-    if (int usage = 0; !TakeSeconds(argc, argv, "10", kUsage, seconds, usage))
-        return usage;
-    CameraOptions options;
-    std::vector<std::string> positional;
-    if (int usage = ParseCameraCommand(argc, argv, {kUsage, 1, 1, "stream takes one camera"},
-                                       options, positional))
-        return usage;
-    return WithCamera(positional[0], options, [&](hTcCamera camera) {
-        return StreamFor(camera, options.access == TcAccessMaster, seconds);
-    });
-}
+const sCommand kStreamCommand = {
+    "stream",
+    "CAMERA [--seconds S] [--json]",
+    "stream without keeping the images; rates and counts once a second",
+    "Streams for S seconds (10 by default) without keeping the images. Prints once a\n"
+    "second the frames per second and MB/s of that second, and the frames complete\n"
+    "and incomplete and the packets missed and resent so far; then a summary of the\n"
+    "whole run with every frame status and packet count.\n"
+    "--json prints JSON Lines instead: one object a second ({\"type\": \"second\", ...})\n"
+    "and a final {\"type\": \"summary\", ...}; nothing else goes to standard output.\n"
+    "Ctrl-C ends the stream early with its summary and exits 0; a camera lost while\n"
+    "streaming ends it with the summary and a message, and exits 1.\n"
+    "The packet ring receives the stream when the program may open packet sockets\n"
+    "(CAP_NET_RAW) and TESSRA_PACKET_RING is not 0; otherwise a UDP socket does.\n",
+    kOptionMonitor | kOptionNoDiscovery,
+    Stream,
+};
 
 } // namespace cli
