@@ -42,12 +42,11 @@ run get "$colour" ExposureValue
 
 step "Capturing: five frames of the colour camera, demosaiced and saved to files"
 rm -rf "$frames"
-# TODO(grab --format tiff): save TIFF files once the tool offers it, and describe them below.
 run grab "$colour" -n 5 -o "$frames"
-files=("$frames"/*)
-read -r magic width height maxval <<<"$(head -n 3 "${files[0]}" | tr '\n' ' ')"
-echo "${#files[@]} binary PPM images ($magic: colour, ${width}x${height}, up to $maxval per channel)."
-echo "Look at them with any image viewer, e.g. display $frames/*.ppm (ImageMagick) or eog $frames"
+files=("$frames"/*.tif)
+echo "${#files[@]} TIFF images, demosaiced to RGB: $(tiffinfo "${files[0]}" 2>/dev/null |
+    sed -n 's/^ *Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1x\2 pixels/p')."
+echo "Look at them with any image viewer, e.g. display $frames/*.tif (ImageMagick) or eog $frames"
 
 step "Streaming: five seconds of frames, counted once a second, then a summary"
 run stream "$colour" --seconds 5
