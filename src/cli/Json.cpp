@@ -186,7 +186,8 @@ JsonWriter& JsonWriter::Number(int64_t value)
     return *this;
 }
 
-JsonWriter& JsonWriter::Number(double value)
+template <class Real>
+JsonWriter& JsonWriter::Shortest(Real value)
 {
     if (!std::isfinite(value))
         return Null();
@@ -197,15 +198,14 @@ JsonWriter& JsonWriter::Number(double value)
     return *this;
 }
 
+JsonWriter& JsonWriter::Number(double value)
+{
+    return Shortest(value);
+}
+
 JsonWriter& JsonWriter::Float32(float value)
 {
-    if (!std::isfinite(value))
-        return Null();
-    BeforeValue();
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text_.append(digits, result.ptr);
-    return *this;
+    return Shortest(value);
 }
 
 JsonWriter& JsonWriter::Bool(bool value)

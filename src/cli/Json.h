@@ -41,6 +41,9 @@ public:
 
 private:
     void BeforeValue();
+    // The shortest digits that read back as the same value; null when not finite.
+    template <class Real>
+    JsonWriter& Shortest(Real value);
     void Open(char bracket);
     void Close(char bracket);
     void NewLine();
