@@ -13,6 +13,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs 
 struct sSaved {
     struct sigaction interrupt {};
     struct sigaction terminate {};
+    struct sigaction brokenPipe {};
 };
 sSaved saved;
 
@@ -32,12 +33,15 @@ InterruptScope::InterruptScope()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &saved.interrupt);
     sigaction(SIGTERM, &action, &saved.terminate);
+    action.sa_flags = 0;
+    sigaction(SIGPIPE, &action, &saved.brokenPipe);
 }
 
 InterruptScope::~InterruptScope()
 {
     sigaction(SIGINT, &saved.interrupt, nullptr);
     sigaction(SIGTERM, &saved.terminate, nullptr);
+    sigaction(SIGPIPE, &saved.brokenPipe, nullptr);
 }
 
 bool Interrupted()

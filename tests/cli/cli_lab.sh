@@ -356,5 +356,12 @@ else
     fail "Ctrl-C during a stream (exit $status)" "$(cat "$scratch/stream.out")"
 fi
 
+# A reader that stops early (a pipe into head) ends the capture as Ctrl-C
+# does: the camera is closed, not left held until its heartbeat runs out.
+"$tessra" events 1 --seconds 60 --acquire | head -n 2 >"$scratch/events-head.out"
+check "events into head leaves the camera free" 0 '^Width = 640$' -- "$tessra" set 1 Width=640
+"$tessra" stream 1 --seconds 60 | head -n 1 >/dev/null
+check "stream into head leaves the camera free" 0 '^Width = 320$' -- "$tessra" set 1 Width=320
+
 [[ $failures -eq 0 ]] && echo "tessra lab test passed"
 exit $((failures > 0))
