@@ -91,4 +91,24 @@ int WithCamera(const std::string& camera, const CameraOptions& options, Body&& b
     return body(opened.Handle());
 }
 
+// Runs body(info, settings) with the library started and CAMERA described
+// (DescribeCamera, the camera not opened); a failure is reported as `what`
+// CAMERA.
+template <class Body>
+int WithDescription(const std::string& camera, const CameraOptions& options, const char* what,
+                    Body&& body)
+{
+    Library library(options.discovery);
+    if (library.Status() != TcErrNone)
+        return Fail("initialising the library", library.Status());
+    sTcCameraInfo info{};
+    sTcIpSettings settings{};
+    if (eTcError status = DescribeCamera(camera, info, settings); status != TcErrNone) {
+        const int result = Fail(std::string(what) + camera, status);
+        HintAtList(camera, status);
+        return result;
+    }
+    return body(info, settings);
+}
+
 } // namespace cli

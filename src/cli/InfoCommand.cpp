@@ -8,24 +8,9 @@ namespace cli {
 
 namespace {
 
-int Info(const sCommand& command, int argc, char** argv)
+void Describe(const std::string& camera, const sTcCameraInfo& info, const sTcIpSettings& settings,
+              bool json)
 {
-    bool json = false;
-    CameraOptions options;
-    std::vector<std::string> positional;
-    if (int usage = ParseArguments(command, argc, argv, {{"--json", &json}}, {},
-                                   {1, 1, "info takes one camera", true}, options, positional))
-        return usage;
-    Library library(options.discovery);
-    if (library.Status() != TcErrNone)
-        return Fail("initialising the library", library.Status());
-    sTcCameraInfo info{};
-    sTcIpSettings settings{};
-    if (eTcError status = DescribeCamera(positional[0], info, settings); status != TcErrNone) {
-        const int result = Fail("describing camera " + positional[0], status);
-        HintAtList(positional[0], status);
-        return result;
-    }
     const bool reachable = !SeenOnlyByBroadcast(info.UniqueId);
     if (json) {
         JsonWriter writer;
@@ -36,17 +21,31 @@ int Info(const sCommand& command, int argc, char** argv)
         WriteIpSettings(writer, settings);
         writer.EndObject().EndObject();
         writer.Print();
-        return 0;
+        return;
     }
-    std::printf("camera %s\n", positional[0].c_str());
+    std::printf("camera %s\n", camera.c_str());
     PrintIdentity(info);
     PrintIpSettings(settings);
     if (!reachable)
         std::printf("The camera answered from another subnet and cannot be opened from here:\n"
                     "tessra ip %s --set persistent ADDRESS MASK gives it an address in this "
                     "host's.\n",
-                    positional[0].c_str());
-    return 0;
+                    camera.c_str());
+}
+
+int Info(const sCommand& command, int argc, char** argv)
+{
+    bool json = false;
+    CameraOptions options;
+    std::vector<std::string> positional;
+    if (int usage = ParseArguments(command, argc, argv, {{"--json", &json}}, {},
+                                   {1, 1, "info takes one camera", true}, options, positional))
+        return usage;
+    return WithDescription(positional[0], options, "describing camera ",
+                           [&](const sTcCameraInfo& info, const sTcIpSettings& settings) {
+                               Describe(positional[0], info, settings, json);
+                               return 0;
+                           });
 }
 
 } // namespace

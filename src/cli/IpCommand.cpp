@@ -190,20 +190,13 @@ int Ip(const sCommand& command, int argc, char** argv)
         return UsageError("a mode and addresses come with --set", command);
     if (set && json)
         return UsageError("--json shows the configuration; it does not go with --set", command);
-    Library library(options.discovery);
-    if (library.Status() != TcErrNone)
-        return Fail("initialising the library", library.Status());
-    sTcCameraInfo info{};
-    sTcIpSettings settings{};
-    if (eTcError status = DescribeCamera(words[0], info, settings); status != TcErrNone) {
-        const int result = Fail("reading the IP configuration of camera " + words[0], status);
-        HintAtList(words[0], status);
-        return result;
-    }
-    if (set)
-        return Change(words[0], info, settings, change);
-    Show(words[0], info, settings, json);
-    return 0;
+    return WithDescription(words[0], options, "reading the IP configuration of camera ",
+                           [&](const sTcCameraInfo& info, const sTcIpSettings& settings) {
+                               if (set)
+                                   return Change(words[0], info, settings, change);
+                               Show(words[0], info, settings, json);
+                               return 0;
+                           });
 }
 
 } // namespace
