@@ -76,6 +76,26 @@ TEST_F(CaptureLab, ClearReturnsOnlyAfterEveryCallbackRanCancelled)
     EXPECT_EQ(log.statuses, std::vector<eTcError>(5, TcErrCancelled));
 }
 
+// A live view clears on stop and queues on restart: a clear concerns only
+// the frames queued when it is called, even when none was.
+TEST_F(CaptureLab, AFrameQueuedRightAfterAClearOfAnEmptyQueueIsFilled)
+{
+    Open();
+    ASSERT_EQ(TcCaptureStart(camera), TcErrNone);
+    constexpr size_t kTries = 20;
+    auto& frames = MakeFrames(kTries, &log);
+    for (size_t i = 0; i < kTries; ++i) {
+        ASSERT_EQ(TcCaptureQueueClear(camera), TcErrNone);
+        ASSERT_EQ(TcCaptureQueueFrame(camera, &frames[i].record, CallbackLog::Callback), TcErrNone);
+        if (i == 0) {
+            ASSERT_EQ(TcCommandRun(camera, "AcquisitionStart"), TcErrNone);
+        }
+        ASSERT_TRUE(log.WaitFor(i + 1));
+    }
+    std::lock_guard guard(log.mutex);
+    EXPECT_EQ(log.statuses, std::vector<eTcError>(kTries, TcErrNone));
+}
+
 // One record, queued again from its own callback, carries a whole stream.
 std::atomic<int> requeued{0};
 hTcCamera requeueCamera = nullptr;

@@ -83,12 +83,20 @@ tTcStatus cTcGigECollector::NextDone(sTcFrame*& frame, uint32_t& slot)
     return doneQueue.Pop(frame, slot, true);
 }
 
+// Waits for the thread to serve the abort: one left for later would take
+// frames the caller queues after this returns.
 tTcStatus cTcGigECollector::AbortAll()
 {
     {
-        cTcLockGuard guard(lock);
-        if (active)
-            return abortSignal.Fire();
+        cTcWaitGuard guard(lock);
+        if (active) {
+            const uint64_t ticket = ++abortsAsked;
+            if (tTcStatus fired = abortSignal.Fire(); fired.Failed())
+                return fired;
+            while (abortsServed < ticket)
+                abortServed.wait(guard);
+            return tTcStatus::Success;
+        }
         // No thread touches the frames now.
         assembler->AbortAll();
     }
@@ -213,6 +221,8 @@ tTcStatus cTcGigECollector::OnStop(tTcStatus code)
         cTcLockGuard guard(lock);
         active = false;
         assembler->AbortAll();
+        abortsServed = abortsAsked;
+        abortServed.notify_all();
         if (portChangeAsked) {
             portChangeAsked = false;
             portChanged.Set(ReplacePort(portChangeTo).Code());
@@ -230,13 +240,31 @@ void cTcGigECollector::OnPort(int32_t)
 
 void cTcGigECollector::OnSignal(int32_t id)
 {
-    if (id == AbortSignalId) {
-        assembler->AbortAll();
-        Publish();
-    } else if (id == ChangePortSignalId) {
+    if (id == AbortSignalId)
+        ServeAbort();
+    else if (id == ChangePortSignalId)
         ServePortChange();
-    }
     ScanWhenDue();
+}
+
+// Serves every abort asked so far at once; a signal whose abort an earlier
+// round already served does nothing, so it cannot take frames queued since.
+void cTcGigECollector::ServeAbort()
+{
+    uint64_t asked = 0;
+    {
+        cTcLockGuard guard(lock);
+        if (abortsServed == abortsAsked)
+            return;
+        asked = abortsAsked;
+    }
+    assembler->AbortAll();
+    Publish();
+    {
+        cTcLockGuard guard(lock);
+        abortsServed = asked;
+    }
+    abortServed.notify_all();
 }
 
 void cTcGigECollector::OnTick()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 
@@ -85,6 +86,7 @@ private:
     void Receive();
     void ScanWhenDue();
     void Publish();
+    void ServeAbort();
     void ServePortChange();
     tTcStatus MovePort(uint16_t number);
     tTcStatus ReplacePort(uint16_t number);
@@ -108,6 +110,12 @@ private:
     std::atomic<uint32_t> group{0}; // joined multicast group, host order; 0: none
 
     bool active TC_GUARDED_BY(lock) = false;
+    // Aborts asked of the running thread and the last one it has served: a
+    // caller returns once its own is served, so frames queued after its
+    // call are never taken by it.
+    uint64_t abortsAsked TC_GUARDED_BY(lock) = 0;
+    uint64_t abortsServed TC_GUARDED_BY(lock) = 0;
+    std::condition_variable_any abortServed;
     bool portChangeAsked TC_GUARDED_BY(lock) = false;
     uint16_t portChangeTo TC_GUARDED_BY(lock) = 0;
     cTcEvent portChanged; // carries the result

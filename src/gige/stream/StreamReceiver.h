@@ -40,7 +40,8 @@ public:
     // no frame, or when the receiver stops).
     virtual tTcStatus NextDone(sTcFrame*& frame, uint32_t& slot) = 0;
     // Hands every frame being filled and every pending frame back as
-    // cancelled (status 14), through the done queue; returns at once.
+    // cancelled (status 14), through the done queue; returns once they are
+    // on it, so a frame queued after the call returned is never taken.
     virtual tTcStatus AbortAll() = 0;
     // The published copy of the statistics.
     virtual void GetStats(sTcStreamStats& stats) = 0;
