@@ -1,6 +1,9 @@
 #include "capture/ImageFormat.h"
 
-eTcImageFormat TcImageFormatOf(uint32_t code)
+namespace {
+
+// Every code but Mono8's; TcFmtMono8 stands for no match.
+eTcImageFormat FormatOf(uint32_t code)
 {
     if (code >= 0x01080008 && code <= 0x0108000B)
         return TcFmtBayer8;
@@ -30,6 +33,22 @@ eTcImageFormat TcImageFormatOf(uint32_t code)
     default:
         return TcFmtMono8;
     }
+}
+
+} // namespace
+
+bool TcFindImageFormat(uint32_t code, eTcImageFormat& format)
+{
+    constexpr uint32_t kMono8 = 0x01080001;
+    if (code == kMono8) {
+        format = TcFmtMono8;
+        return true;
+    }
+    eTcImageFormat found = FormatOf(code);
+    if (found == TcFmtMono8)
+        return false;
+    format = found;
+    return true;
 }
 
 uint32_t TcHalfBytesPerPixel(eTcImageFormat format)

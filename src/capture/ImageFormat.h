@@ -7,9 +7,9 @@
 
 #include "tessra.h"
 
-// The frame format of a camera pixel-format code; TcFmtMono8 for every code
-// the table does not name.
-eTcImageFormat TcImageFormatOf(uint32_t pixelFormatCode);
+// The frame format of a camera pixel-format code; false for a code the
+// table does not name: such an image must not be shown as anything.
+bool TcFindImageFormat(uint32_t pixelFormatCode, eTcImageFormat& format);
 
 // Bytes per pixel times two (YUV 4:1:1 takes one and a half bytes).
 uint32_t TcHalfBytesPerPixel(eTcImageFormat format);

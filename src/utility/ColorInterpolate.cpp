@@ -266,6 +266,19 @@ void Run(const sTcFrame& frame, const sPattern& p, void* red, void* green, void*
     }
 }
 
+// Whether the mosaic lies inside what the frame says its buffer holds; a
+// size of 0 is not given. A frame handed back unfilled may announce more
+// than its buffer, and reading past it can fault.
+bool MosaicFits(const sTcFrame& frame)
+{
+    const uint64_t bytesPerSample = frame.Format == TcFmtBayer16 ? 2 : 1;
+    const uint64_t needed = uint64_t{frame.Width} * frame.Height * bytesPerSample;
+    for (uint32_t given : {frame.ImageBufferSize, frame.ImageSize})
+        if (given != 0 && given < needed)
+            return false;
+    return true;
+}
+
 } // namespace
 
 } // namespace utility
@@ -278,7 +291,7 @@ extern "C" uint32_t TcUtilityColorInterpolate(const sTcFrame* frame, void* buffe
     // colour leave the planes untouched.
     if (frame == nullptr || frame->ImageBuffer == nullptr || bufferRed == nullptr ||
         bufferGreen == nullptr || bufferBlue == nullptr || frame->Width < 3 || frame->Height == 0 ||
-        frame->BayerPattern > TcBayerBGGR)
+        frame->BayerPattern > TcBayerBGGR || !utility::MosaicFits(*frame))
         return 0;
     const utility::sPattern& p = utility::kPatterns[frame->BayerPattern];
     if (frame->Format == TcFmtBayer8)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "BayerReference.h"
@@ -192,14 +194,25 @@ TEST(ColorInterpolate, FramesItCannotColourWriteNothing)
         sTcFrame frame;
         bool nullPlane;
     } cases[] = {
-        {"mono format", good, false}, {"pattern 4", good, false}, {"width 2", good, false},
-        {"height 0", good, false},    {"no image", good, false},  {"null plane", good, true},
+        {"mono format", good, false},
+        {"pattern 4", good, false},
+        {"width 2", good, false},
+        {"height 0", good, false},
+        {"no image", good, false},
+        {"null plane", good, true},
+        {"buffer short of the mosaic", good, false},
+        {"image short of the mosaic", good, false},
+        {"buffer short of 16-bit samples", good, false},
     };
     cases[0].frame.Format = TcFmtMono8;
     cases[1].frame.BayerPattern = 4;
     cases[2].frame.Width = 2;
     cases[3].frame.Height = 0;
     cases[4].frame.ImageBuffer = nullptr;
+    cases[6].frame.ImageBufferSize = 15;
+    cases[7].frame.ImageSize = 15;
+    cases[8].frame.Format = TcFmtBayer16;
+    cases[8].frame.ImageBufferSize = 31;
     for (const Case& c : cases) {
         std::vector<uint8_t> planes(3 * 64, 0xEE);
         EXPECT_EQ(TcUtilityColorInterpolate(&c.frame, planes.data(), planes.data() + 64,
@@ -210,6 +223,42 @@ TEST(ColorInterpolate, FramesItCannotColourWriteNothing)
     }
     uint8_t plane[16];
     EXPECT_EQ(TcUtilityColorInterpolate(nullptr, plane, plane, plane, 0, 0), 0u);
+}
+
+// A frame handed back unfilled may announce a larger geometry than its
+// buffer holds; the buffer here ends where the mapping does.
+TEST(ColorInterpolate, ReadsNothingPastTheFramesBuffer)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* mapped =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* pages = static_cast<uint8_t*>(mapped);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    constexpr uint32_t kBufferBytes = 2048;
+    uint8_t* buffer = pages + page - kBufferBytes;
+    memset(buffer, 7, kBufferBytes);
+    sTcFrame frame{};
+    frame.ImageBuffer = buffer;
+    frame.ImageBufferSize = kBufferBytes;
+    frame.Format = TcFmtBayer8;
+    frame.BayerPattern = TcBayerRGGB;
+    struct Case {
+        uint32_t width, height;
+        bool coloured;
+    } cases[] = {{256, 256, false}, {32, 64, true}};
+    for (const Case& c : cases) {
+        frame.Width = c.width;
+        frame.Height = c.height;
+        std::vector<uint8_t> planes(3 * size_t{c.width} * c.height, 0xEE);
+        uint8_t* red = planes.data();
+        EXPECT_EQ(TcUtilityColorInterpolate(&frame, red, red + c.width * c.height,
+                                            red + 2 * c.width * c.height, 0, 0),
+                  0u);
+        EXPECT_EQ(planes == std::vector<uint8_t>(planes.size(), 0xEE), !c.coloured)
+            << c.width << "x" << c.height;
+    }
+    munmap(mapped, 2 * page);
 }
 
 TEST(ColorInterpolate, SixteenBitSamplesAtFullScaleDoNotOverflow)

@@ -72,7 +72,7 @@ inline constexpr uint32_t kQTimeHigh = 4;
 inline constexpr uint32_t kQTimeLow = 8;
 inline constexpr uint32_t kQImageBytes = 12;
 inline constexpr uint32_t kQAncillaryBytes = 16;
-inline constexpr uint32_t kQPixelFormat = 20; // GigE Vision pixel format
+inline constexpr uint32_t kQPixelFormat = 20; // GigE Vision pixel format; 0: no geometry
 inline constexpr uint32_t kQOffsetX = 24;
 inline constexpr uint32_t kQOffsetY = 28;
 inline constexpr uint32_t kQWidth = 32;
@@ -84,7 +84,8 @@ inline constexpr uint32_t kFrameComplete = 0;
 inline constexpr uint32_t kFrameMissing = 0x1006; // packets missing
 inline constexpr uint32_t kFrameIncomplete = 0x1007;
 inline constexpr uint32_t kFrameAborted = 0x1008;
-inline constexpr uint32_t kFrameTooLarge = 0x1009; // the image does not fit its buffer
+inline constexpr uint32_t kFrameTooLarge = 0x1009;      // the image does not fit its buffer
+inline constexpr uint32_t kFrameUnknownFormat = 0x100A; // a pixel format the library does not know
 
 // Statistics output offsets.
 inline constexpr uint32_t kStResent = 4;

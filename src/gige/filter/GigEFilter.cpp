@@ -314,11 +314,14 @@ tTcStatus cTcGigEFilter::NextDone(sTcFrame*& frame, uint32_t& slot)
             frame->ImageSize = std::min(Get32(out + filter::kQImageBytes), frame->ImageBufferSize);
             frame->AncillarySize =
                 std::min(Get32(out + filter::kQAncillaryBytes), frame->AncillaryBufferSize);
-            frame->Format = TcImageFormatOf(Get32(out + filter::kQPixelFormat));
-            frame->RegionX = Get32(out + filter::kQOffsetX);
-            frame->RegionY = Get32(out + filter::kQOffsetY);
-            frame->Width = Get32(out + filter::kQWidth);
-            frame->Height = Get32(out + filter::kQHeight);
+            // Geometry only from an image the device took a leader for, in
+            // a format the library knows; the queued geometry stays otherwise.
+            if (TcFindImageFormat(Get32(out + filter::kQPixelFormat), frame->Format)) {
+                frame->RegionX = Get32(out + filter::kQOffsetX);
+                frame->RegionY = Get32(out + filter::kQOffsetY);
+                frame->Width = Get32(out + filter::kQWidth);
+                frame->Height = Get32(out + filter::kQHeight);
+            }
             frame->FrameCount = Get32(out + filter::kQBlockId);
         }
         if (completion == filter::kFrameComplete)
@@ -329,6 +332,8 @@ tTcStatus cTcGigEFilter::NextDone(sTcFrame*& frame, uint32_t& slot)
             frame->Status = TcErrCancelled;
         else if (completion == filter::kFrameTooLarge)
             frame->Status = TcErrBufferTooSmall;
+        else if (completion == filter::kFrameUnknownFormat)
+            frame->Status = TcErrInvalidSetup;
         else
             frame->Status = TcErrInternalFault;
     } else if (result == tTcStatus::BadSequence) {

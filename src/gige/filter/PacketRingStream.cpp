@@ -22,11 +22,16 @@ void Put32(uint8_t* record, uint32_t offset, uint32_t value)
     memcpy(record + offset, &value, sizeof value);
 }
 
+// What a frame's format holds until the assembler takes a leader for it.
+constexpr eTcImageFormat kNoLeaderYet = 0xFFFFFFFF;
+
 // The frame keeps the library's format only; any code of that format reads
-// back to it.
+// back to it. 0 (no code) for a frame that never took a leader.
 uint32_t PixelCode(eTcImageFormat format)
 {
     switch (format) {
+    case TcFmtMono8:
+        return 0x01080001;
     case TcFmtMono16:
         return 0x01100003;
     case TcFmtBayer8:
@@ -50,7 +55,7 @@ uint32_t PixelCode(eTcImageFormat format)
     case TcFmtBgra32:
         return 0x02200017;
     default:
-        return 0x01080001;
+        return 0;
     }
 }
 
@@ -66,6 +71,8 @@ uint32_t CompletionOf(uint32_t frameStatus)
         return filter::kFrameTooLarge;
     if (frameStatus == tTcStatus::DataMissing.Code())
         return filter::kFrameMissing;
+    if (frameStatus == tTcStatus::InvalidSetup.Code())
+        return filter::kFrameUnknownFormat;
     return filter::kFrameIncomplete;
 }
 
@@ -153,6 +160,7 @@ tTcStatus cTcRingStream::Submit(sTcFilterRequest& request)
     entry->request = &request;
     entry->frame.ImageBuffer = reinterpret_cast<void*>(static_cast<uintptr_t>(image));
     entry->frame.ImageBufferSize = imageSize;
+    entry->frame.Format = kNoLeaderYet;
     entry->frame.Context[0] = entry.get();
     memset(request.output, 0, sizeof request.output);
     request.done.Reset();

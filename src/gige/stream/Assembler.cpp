@@ -238,13 +238,11 @@ void cTcGvspAssembler::ListMissing(sTcBlockTracker& tracker, uint32_t first, uin
 // After a packet was applied (or refused) to an open block.
 void cTcGvspAssembler::Conclude(sTcBlockTracker& tracker, bool accepted)
 {
-    if (accepted) {
-        if (tracker.missing == 0 && tracker.leaderSeen && tracker.trailerSeen) {
-            Complete(tracker);
-            return;
-        }
-    } else if (tracker.leaderSeen && tracker.expectedBytes > tracker.frame->ImageBufferSize) {
-        Finish(tracker, tTcStatus::BufferTooSmall);
+    // A refused leader has handed the frame back already.
+    if (tracker.closed)
+        return;
+    if (accepted && tracker.missing == 0 && tracker.leaderSeen && tracker.trailerSeen) {
+        Complete(tracker);
         return;
     }
     if (resendEnabled && !tracker.overtaken)

@@ -75,6 +75,7 @@ private:
     bool Apply(sTcBlockTracker& tracker, const gvsp::Header& header, const uint8_t* payload,
                uint32_t length);
     bool ApplyLeader(sTcBlockTracker& tracker, const uint8_t* payload, uint32_t length);
+    void Refuse(sTcBlockTracker& tracker, tTcStatus status);
     bool ApplyData(sTcBlockTracker& tracker, uint32_t packetId, const uint8_t* payload,
                    uint32_t length);
     void NoteInterval(uint16_t blockId, uint64_t timestamp);

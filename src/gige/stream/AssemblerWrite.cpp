@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "capture/ImageFormat.h"
+#include "core/Trace.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ bool cTcGvspAssembler::Apply(sTcBlockTracker& tracker, const gvsp::Header& heade
     return false;
 }
 
+// The frame takes the leader's geometry only when the image fits its buffer
+// in a format the library knows: a frame handed back refused must not
+// announce a geometry its buffer does not hold.
 bool cTcGvspAssembler::ApplyLeader(sTcBlockTracker& tracker, const uint8_t* payload,
                                    uint32_t length)
 {
@@ -50,17 +54,25 @@ bool cTcGvspAssembler::ApplyLeader(sTcBlockTracker& tracker, const uint8_t* payl
         return false;
     }
     sTcFrame& frame = *tracker.frame;
+    eTcImageFormat format = TcFmtMono8;
+    if (!TcFindImageFormat(leader.pixelFormat, format)) {
+        Trace("stream block %u: pixel format 0x%08X is not one the library knows",
+              static_cast<unsigned>(tracker.blockId), leader.pixelFormat);
+        Refuse(tracker, tTcStatus::InvalidSetup);
+        return false;
+    }
+    const uint64_t expectedBytes = TcImageBytes(format, leader.width, leader.height);
+    if (expectedBytes > frame.ImageBufferSize) {
+        Refuse(tracker, tTcStatus::BufferTooSmall);
+        return false;
+    }
     frame.Width = leader.width;
     frame.Height = leader.height;
     frame.RegionX = leader.offsetX;
     frame.RegionY = leader.offsetY;
-    frame.Format = TcImageFormatOf(leader.pixelFormat);
-    tracker.expectedBytes = TcImageBytes(frame.Format, leader.width, leader.height);
+    frame.Format = format;
+    tracker.expectedBytes = expectedBytes;
     tracker.leaderSeen = true;
-    if (tracker.expectedBytes > frame.ImageBufferSize) {
-        ++stats.packetsErroneous;
-        return false;
-    }
     tracker.receivedBytes = std::min(tracker.receivedBytes, tracker.expectedBytes);
     // Ids are 24 bits: an image that needs more cannot be sent whole anyway.
     uint64_t packets = (tracker.expectedBytes + payloadSize - 1) / payloadSize + 2;
@@ -73,6 +85,14 @@ bool cTcGvspAssembler::ApplyLeader(sTcBlockTracker& tracker, const uint8_t* payl
     NoteInterval(tracker.blockId, leader.timestamp);
     ++tracker.packetsReceived;
     return true;
+}
+
+// A leader the frame cannot take: the frame goes back at once, its later
+// packets are ignored.
+void cTcGvspAssembler::Refuse(sTcBlockTracker& tracker, tTcStatus status)
+{
+    ++stats.packetsErroneous;
+    Finish(tracker, status);
 }
 
 // Copies at most one packet's worth, and only inside the caller's buffer.

@@ -322,7 +322,9 @@ tTcStatus cTcGigEStreamChannel::QueueFrame(sTcFrame* frame, uint32_t slot)
     frame->Height = description.height;
     frame->RegionX = description.regionX;
     frame->RegionY = description.regionY;
-    frame->Format = TcImageFormatOf(description.pixelFormat);
+    // A code the library does not know leaves the frame's format alone: the
+    // image is never shown as some other format.
+    TcFindImageFormat(description.pixelFormat, frame->Format);
     return target->Queue(frame, slot);
 }
 

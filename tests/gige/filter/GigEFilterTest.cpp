@@ -239,6 +239,7 @@ TEST_F(Filter, Completions)
         {filter::kFrameIncomplete, TcErrDataMissing, true},
         {filter::kFrameAborted, TcErrCancelled, false},
         {filter::kFrameTooLarge, TcErrBufferTooSmall, false},
+        {filter::kFrameUnknownFormat, TcErrInvalidSetup, false},
         {0x4711, TcErrInternalFault, false},
     };
     for (const sCase& c : cases) {
@@ -260,6 +261,35 @@ TEST_F(Filter, Completions)
         EXPECT_EQ(frame.TimestampHi, c.fields ? 7u : 0u);
         EXPECT_EQ(frame.TimestampLo, c.fields ? 8u : 0u);
         EXPECT_EQ(frame.Format, c.fields ? TcFmtRgb24 : TcFmtMono8);
+    }
+}
+
+// A frame given up before its leader came (pixel format word 0), or whose
+// format the library does not know, keeps the geometry it was queued with.
+TEST_F(Filter, OnlyAKnownPixelFormatBringsGeometry)
+{
+    Make();
+    for (uint32_t code : {0u, 0x01080099u}) {
+        sTcFrame& frame = NewFrame();
+        frame.Width = 7;
+        frame.Height = 5;
+        frame.RegionX = 3;
+        frame.Format = TcFmtRgb48;
+        ASSERT_EQ(stream->Queue(&frame, 5), 0u);
+        script->CompleteOldest(filter::kFrameMissing, {{filter::kQImageBytes, 48},
+                                                       {filter::kQPixelFormat, code},
+                                                       {filter::kQWidth, 8},
+                                                       {filter::kQHeight, 6},
+                                                       {filter::kQOffsetX, 2}});
+        tTcStatus result;
+        uint32_t slot = 0;
+        ASSERT_EQ(Next(result, slot), &frame);
+        EXPECT_EQ(frame.Status, TcErrDataMissing) << std::hex << code;
+        EXPECT_EQ(frame.ImageSize, 48u) << std::hex << code;
+        EXPECT_EQ(frame.Width, 7u) << std::hex << code;
+        EXPECT_EQ(frame.Height, 5u) << std::hex << code;
+        EXPECT_EQ(frame.RegionX, 3u) << std::hex << code;
+        EXPECT_EQ(frame.Format, TcFmtRgb48) << std::hex << code;
     }
 }
 

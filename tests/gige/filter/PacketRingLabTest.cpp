@@ -363,6 +363,18 @@ TEST_F(PacketRing, AnImageLargerThanItsBufferCompletesAsNotFitting)
     EXPECT_EQ(Completion(small), filter::kFrameTooLarge);
 }
 
+TEST_F(PacketRing, AnImageInAPixelFormatTheLibraryDoesNotKnowCompletesAsSuch)
+{
+    ConfigureAndStart();
+    Request request;
+    Submit(request);
+    sLeader leader;
+    leader.pixelFormat = 0x01080099;
+    wire->Send(Image(2, kPayload, leader));
+    EXPECT_EQ(Completion(request), filter::kFrameUnknownFormat);
+    EXPECT_EQ(Word(request.record.output, filter::kQPixelFormat), 0u); // no geometry
+}
+
 // The ring's blocks follow the packet size; the kernel must take each shape.
 TEST_F(PacketRing, StartsForEveryPacketSizeACameraMayUse)
 {

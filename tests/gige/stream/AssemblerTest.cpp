@@ -197,6 +197,72 @@ TEST_F(Assembler, ImageLargerThanTheBufferCompletesWithBufferTooSmall)
     EXPECT_EQ(Stats().packetsErroneous, 1u);
 }
 
+void KeepLine(const char* line, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(line);
+}
+
+// A refused leader hands the frame back at once, with the geometry it was
+// queued with: a frame that announced the leader's would invite a reader
+// past its buffer, or show an unknown format as some other.
+TEST_F(Assembler, AFrameKeepsItsQueuedGeometryWhenTheLeaderIsRefused)
+{
+    struct sCase {
+        const char* what;
+        uint32_t width, height, pixelFormat;
+        uint32_t status;
+        const char* traced; // a line holding this, or nullptr for none
+    } cases[] = {
+        {"larger than the buffer", 64, 64, kMono8, TcErrBufferTooSmall, nullptr},
+        {"unknown pixel format", 32, 32, 0x01080099, TcErrInvalidSetup, "0x01080099"},
+        {"no pixel format", 32, 32, 0, TcErrInvalidSetup, "0x00000000"},
+    };
+    uint16_t block = 1;
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFrame frame(kImageBytes);
+        frame.frame.Width = 7;
+        frame.frame.Height = 5;
+        frame.frame.RegionX = 3;
+        frame.frame.Format = TcFmtRgb48;
+        Queue(frame);
+        sLeader leader;
+        leader.width = c.width;
+        leader.height = c.height;
+        leader.offsetX = 1;
+        leader.pixelFormat = c.pixelFormat;
+        std::vector<std::string> lines;
+        TcSetTraceSink(&KeepLine, &lines);
+        Feed(Leader(block, leader));
+        TcSetTraceSink(nullptr, nullptr);
+        Feed(Packet(block, kData, 1, tBytes(kPayload, 1)));
+
+        ASSERT_EQ(TakeDone(), &frame.frame);
+        EXPECT_EQ(frame.frame.Status, c.status);
+        EXPECT_EQ(frame.frame.ImageSize, 0u);
+        EXPECT_EQ(frame.frame.Width, 7u);
+        EXPECT_EQ(frame.frame.Height, 5u);
+        EXPECT_EQ(frame.frame.RegionX, 3u);
+        EXPECT_EQ(frame.frame.Format, TcFmtRgb48);
+        EXPECT_EQ(frame.buffer[0], kUntouched); // later packets of the block are ignored
+        ASSERT_EQ(lines.size(), c.traced ? 1u : 0u);
+        if (c.traced) {
+            EXPECT_NE(lines[0].find(c.traced), std::string::npos) << lines[0];
+        }
+        ++block;
+    }
+    EXPECT_EQ(Stats().packetsErroneous, std::size(cases));
+
+    // The stream goes on with the next image.
+    TestFrame next(kImageBytes);
+    Queue(next);
+    Feed(Image(block, kPayload));
+    ASSERT_EQ(TakeDone(), &next.frame);
+    EXPECT_EQ(next.frame.Status, 0u);
+    EXPECT_EQ(next.frame.Format, TcFmtMono8);
+    EXPECT_EQ(next.frame.Width, 32u);
+}
+
 TEST_F(Assembler, LostTrailerIsNotAskedForAndTheFrameGoesOnTheNinthIdleScan)
 {
     TestFrame frame(kImageBytes);
@@ -233,11 +299,6 @@ TEST_F(Assembler, StalledTailIsAskedForOnTheFifthIdleScanAndCompletesWhenResent)
     EXPECT_EQ(frame.frame.Status, 0u);
     EXPECT_TRUE(HoldsImage(frame, 1, kImageBytes));
     EXPECT_EQ(Words(Stats()), (tWords{0, 0, 9, 9, 0, 1, 1}));
-}
-
-void KeepLine(const char* line, void* context)
-{
-    static_cast<std::vector<std::string>*>(context)->push_back(line);
 }
 
 TEST_F(Assembler, ATrailerBeforeTheImageIsInEndsTheFrameShortAndSaysSo)
