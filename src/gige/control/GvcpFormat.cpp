@@ -316,7 +316,9 @@ MessageKind ParseMessage(const uint8_t* datagram, uint32_t size, CommandHeader& 
     switch (header.command) {
     case kEventCmd:
         count = ParseEvents(datagram + kHeaderSize, header.length, entries);
-        return MessageKind::Event;
+        // Nothing to hand on: an empty delivery would still reach the
+        // application's callback.
+        return count == 0 ? MessageKind::Invalid : MessageKind::Event;
     case kEventDataCmd:
         return MessageKind::EventData;
     default:

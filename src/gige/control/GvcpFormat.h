@@ -139,7 +139,8 @@ uint32_t ParseEvents(const uint8_t* payload, uint32_t length, EventEntry* entrie
 
 // What a device sends on the message channel.
 enum class MessageKind {
-    Invalid,   // short, wrong key, or a length field that claims more than arrived
+    Invalid,   // short, wrong key, a length field that claims more than arrived,
+               // or an event without one whole entry
     Event,     // EVENT_CMD: its entries are parsed
     EventData, // EVENTDATA_CMD: only acknowledged, never read
     Other,
