@@ -1,7 +1,11 @@
 #include "gige/control/Listener.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
+
+#include "core/SocketFilter.h"
+#include "core/Trace.h"
 
 namespace {
 
@@ -31,6 +35,11 @@ cTcGigEListener::cTcGigEListener(const uint8_t* adapterMac, uint32_t device,
 {
     SetName("GvLister");
     Inherit(port.Status());
+    // A flood from other hosts is dropped by the kernel before it costs a
+    // wake-up; the sender check in OnPort stays for what slips by.
+    if (port.Status().Ok() && TcAcceptOnlyFrom(port.Handle(), deviceAddress).Failed())
+        Trace("event socket filter refused (%s): other senders are dropped in user space",
+              strerror(errno));
 }
 
 cTcGigEListener::~cTcGigEListener()
@@ -58,8 +67,10 @@ void cTcGigEListener::OnPort(int32_t)
     // A datagram longer than the buffer was cut by the kernel: refused here.
     if (port.ReceiveFrom(&source, receiveBuffer, sizeof receiveBuffer, received).Failed())
         return;
-    if (source.sin_addr.s_addr != htonl(deviceAddress))
+    if (source.sin_addr.s_addr != htonl(deviceAddress)) {
+        foreignDatagrams.fetch_add(1, std::memory_order_relaxed);
         return; // not the camera: neither answered nor believed
+    }
     OnDatagram(received, source);
 }
 

@@ -5,10 +5,12 @@
 // a public event record.
 //
 // Only packets from the camera's own address count: anything else on the
-// port is dropped unanswered, as are datagrams the kernel cut and packets
-// whose length field claims more than arrived.
+// port is dropped unanswered (by the kernel's socket filter, and again on
+// the thread), as are datagrams the kernel cut and packets whose length
+// field claims more than arrived.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <netinet/in.h>
 
@@ -36,6 +38,9 @@ public:
 
     // The port the camera is told to send to (host order).
     uint16_t LocalPort() const { return port.LocalPort(); }
+    // Datagrams from other senders that reached the thread; the kernel's
+    // filter on the port leaves next to none.
+    uint32_t ForeignDatagrams() const { return foreignDatagrams.load(std::memory_order_relaxed); }
 
 protected:
     tTcStatus OnStart() override;
@@ -51,6 +56,7 @@ private:
     pTcGigEEventObserver* const observer;
     const uint32_t deviceAddress;
     cTcPort port;
+    std::atomic<uint32_t> foreignDatagrams{0};
 
     // The listener's thread only.
     uint8_t receiveBuffer[gvcp::kBufferSize] = {};

@@ -10,18 +10,10 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 
+#include "core/SocketFilter.h"
 #include "core/Trace.h"
 
 namespace {
-
-// The kernel's filter; the accepted snap length is the whole frame.
-constexpr uint32_t kAccept = 0x40000;
-constexpr uint32_t kReject = 16; // index of the rejecting return
-
-constexpr uint8_t Skip(uint32_t from)
-{
-    return static_cast<uint8_t>(kReject - from - 1);
-}
 
 // Loads from these offsets read the kernel's metadata, not the frame.
 constexpr uint32_t Ancillary(int field)
@@ -29,32 +21,22 @@ constexpr uint32_t Ancillary(int field)
     return static_cast<uint32_t>(SKF_AD_OFF + field);
 }
 
-void MakeFilter(const sTcRingMatch& match, sock_filter (&code)[kReject + 1])
+// The kernel's filter: the stream's datagrams whole, nothing else.
+tTcStatus AttachFilter(int fd, const sTcRingMatch& match)
 {
-    const sock_filter program[kReject + 1] = {
-        /* 0 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
-        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, Skip(1)),
-        // A tag the adapter took off into the metadata.
-        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Ancillary(SKF_AD_VLAN_TAG_PRESENT)),
-        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, Skip(3)),
-        // Addressed to this host (or a group it may have joined): not our
-        // own sends on the way out, nor others' frames a promiscuous
-        // adapter lets by.
-        /* 4 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, Ancillary(SKF_AD_PKTTYPE)),
-        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, PACKET_MULTICAST, Skip(5), 0),
-        /* 6 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 14 + 9),
-        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, Skip(7)),
-        /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 14 + 12),
-        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, match.cameraAddress, 0, Skip(9)),
-        /* 10 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 14 + 6),
-        /* 11 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x3FFF, Skip(11), 0),
-        /* 12 */ BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 14),
-        /* 13 */ BPF_STMT(BPF_LD | BPF_H | BPF_IND, 14 + 2),
-        /* 14 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, match.streamPort, 0, Skip(14)),
-        /* 15 */ BPF_STMT(BPF_RET | BPF_K, kAccept),
-        /* 16 */ BPF_STMT(BPF_RET | BPF_K, 0),
-    };
-    memcpy(code, program, sizeof program);
+    cTcSocketFilter filter;
+    filter.RequireEqual(BPF_LD | BPF_H | BPF_ABS, 12, ETH_P_IP);
+    // A tag the adapter took off into the metadata.
+    filter.RequireEqual(BPF_LD | BPF_W | BPF_ABS, Ancillary(SKF_AD_VLAN_TAG_PRESENT), 0);
+    // Addressed to this host (or a group it may have joined): not our own
+    // sends on the way out, nor others' frames a promiscuous adapter lets by.
+    filter.RequireAtMost(BPF_LD | BPF_B | BPF_ABS, Ancillary(SKF_AD_PKTTYPE), PACKET_MULTICAST);
+    filter.RequireEqual(BPF_LD | BPF_B | BPF_ABS, 14 + 9, IPPROTO_UDP);
+    filter.RequireEqual(BPF_LD | BPF_W | BPF_ABS, 14 + 12, match.cameraAddress);
+    filter.RequireClear(BPF_LD | BPF_H | BPF_ABS, 14 + 6, 0x3FFF); // no fragment
+    filter.Add(BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 14));           // the IP header's length
+    filter.RequireEqual(BPF_LD | BPF_H | BPF_IND, 14 + 2, match.streamPort);
+    return filter.Attach(fd);
 }
 
 tTcStatus Failed(const char* what)
@@ -103,10 +85,7 @@ tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wante
     int version = TPACKET_V3;
     if (setsockopt(fd.get(), SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
         return Failed("TPACKET_V3");
-    sock_filter code[kReject + 1];
-    MakeFilter(match, code);
-    sock_fprog program{static_cast<unsigned short>(kReject + 1), code};
-    if (setsockopt(fd.get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
+    if (AttachFilter(fd.get(), match).Failed())
         return Failed("socket filter");
     tpacket_req3 request{};
     request.tp_block_size = geometry.blockSize;

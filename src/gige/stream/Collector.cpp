@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
+#include "core/SocketFilter.h"
 #include "core/Trace.h"
 #include "gige/stream/Assembler.h"
 #include "gige/stream/BufferRing.h"
@@ -42,7 +45,21 @@ tTcStatus cTcGigECollector::NewPort(uint16_t number, std::unique_ptr<cTcPort>& m
     made.reset(new (std::nothrow) cTcPort(PortId, config.adapterMac, number));
     if (!made)
         return tTcStatus::NoMemory;
+    if (made->Status().Ok())
+        FilterSenders(*made);
     return made->Status();
+}
+
+// A flood from other hosts is dropped by the kernel before it costs a
+// wake-up or a copy; the sender check in Receive stays for what slips by
+// (datagrams queued before the filter was in place).
+void cTcGigECollector::FilterSenders(cTcPort& target)
+{
+    if (TcAcceptOnlyFrom(target.Handle(), config.cameraAddress).Ok() || filterTraced)
+        return;
+    filterTraced = true;
+    Trace("stream socket filter refused (%s): other senders are dropped in user space",
+          strerror(errno));
 }
 
 tTcStatus cTcGigECollector::NewRing(uint32_t packetSize)
@@ -281,8 +298,12 @@ void cTcGigECollector::Receive()
     for (uint32_t i = 0; i < kRingCount; ++i) {
         // A short datagram is skipped rather than ending the batch: the ones
         // after it are off the socket already. Unused buffers have size 0.
-        if (sizes[i] < gvsp::kHeaderSize || sources[i].sin_addr.s_addr != camera)
+        if (sizes[i] < gvsp::kHeaderSize)
             continue;
+        if (sources[i].sin_addr.s_addr != camera) {
+            foreignDatagrams.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         assembler->Packet(ring->Buffer(i), sizes[i]);
     }
     // Once per batch rather than per datagram: readers poll every 20 ms.

@@ -60,6 +60,9 @@ public:
     // Multicast membership of the port; it moves along with a port change.
     tTcStatus JoinGroup(uint32_t group); // host order
     tTcStatus LeaveGroup();
+    // Datagrams from other senders that reached the thread; the kernel's
+    // filter on the port leaves next to none.
+    uint32_t ForeignDatagrams() const { return foreignDatagrams.load(std::memory_order_relaxed); }
 
 protected:
     tTcStatus OnStart() override;
@@ -81,6 +84,7 @@ private:
     static constexpr std::chrono::milliseconds kScanPeriod{100};
 
     tTcStatus NewPort(uint16_t number, std::unique_ptr<cTcPort>& made);
+    void FilterSenders(cTcPort& target);
     tTcStatus NewRing(uint32_t packetSize);
     void SizeSocketBuffer();
     void Receive();
@@ -107,6 +111,8 @@ private:
     sockaddr_in sources[kRingCount] = {};
     std::chrono::steady_clock::time_point lastScan;
     bool cappedTraced = false;
+    bool filterTraced = false;
+    std::atomic<uint32_t> foreignDatagrams{0};
     std::atomic<uint32_t> group{0}; // joined multicast group, host order; 0: none
 
     bool active TC_GUARDED_BY(lock) = false;

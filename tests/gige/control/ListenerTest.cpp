@@ -155,6 +155,18 @@ TEST_F(Listener, ThreeEntriesAreAcknowledgedWithTheRequestIdAndHandedOnAsRecords
     EXPECT_EQ(packets[0][2].Words[0], 0xFFFFu);
 }
 
+// The kernel's socket filter drops another host's packets: none of them
+// wakes the thread.
+TEST_F(Listener, AFloodFromAnotherHostNeverReachesTheThread)
+{
+    for (uint16_t id = 1; id <= 100; ++id)
+        stranger.Send(to, Command(0x01, gvcp::kEventCmd, id, EventPayload(Numbered(3))));
+    SendThenSentinel(camera, Command(0x01, gvcp::kEventCmd, 0x4242, EventPayload(Numbered(1))));
+    EXPECT_EQ(packets.size(), 1u);
+    EXPECT_EQ(listener.ForeignDatagrams(), 0u);
+    EXPECT_EQ(stranger.Received(), std::vector<tBytes>{probe}); // never answered
+}
+
 namespace {
 
 struct MessageCase {

@@ -181,6 +181,32 @@ TEST_F(Collector, FillsAFrameFromTheCameraAndIgnoresOtherSenders)
     EXPECT_EQ(stats.framesCompleted, 1u);
 }
 
+// The kernel's socket filter drops another host's flood: none of it wakes
+// the thread, on the first port or after a port change, and the camera's
+// frames still complete.
+TEST_F(Collector, AFloodFromAnotherHostNeverReachesTheThread)
+{
+    StartCollector();
+    uint16_t block = 1;
+    for (uint16_t port : {uint16_t{0}, uint16_t{50126}}) {
+        if (port != 0) {
+            ASSERT_EQ(collector->ChangePort(port), 0u);
+        }
+        TestFrame frame(kImageBytes);
+        ASSERT_EQ(collector->Queue(&frame.frame, block), 0u);
+        for (int round = 0; round < 20; ++round)
+            stranger->Send(collector->LocalPort(), Image(block, kPayload));
+        camera->Send(collector->LocalPort(), Image(block, kPayload));
+        ASSERT_EQ(NextDone(), &frame.frame);
+        EXPECT_EQ(frame.frame.Status, 0u);
+        ++block;
+    }
+    EXPECT_EQ(collector->ForeignDatagrams(), 0u);
+    sTcStreamStats stats;
+    collector->GetStats(stats);
+    EXPECT_EQ(stats.framesCompleted, 2u);
+}
+
 TEST_F(Collector, ChangePortMovesTheStreamWhetherOrNotTheThreadRuns)
 {
     ASSERT_EQ(collector->ChangePort(50124), 0u); // no thread yet: done directly
