@@ -136,41 +136,9 @@ uint32_t cTcPacketRing::Drain(pTcRingReader& reader)
         if ((__atomic_load_n(&descriptor->hdr.bh1.block_status, __ATOMIC_ACQUIRE) &
              TP_STATUS_USER) == 0)
             break;
-        WalkBlock(block, reader, frames);
+        frames += TcWalkRingBlock(block, geometry.blockSize, match, reader);
         __atomic_store_n(&descriptor->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
         nextBlock = (nextBlock + 1) % geometry.blockCount;
     }
     return frames;
-}
-
-// Every offset comes from the kernel's headers and is still checked against
-// the block before it is followed.
-void cTcPacketRing::WalkBlock(uint8_t* block, pTcRingReader& reader, uint32_t& frames)
-{
-    const auto* descriptor = reinterpret_cast<const tpacket_block_desc*>(block);
-    const uint32_t blockSize = geometry.blockSize;
-    const uint32_t count = descriptor->hdr.bh1.num_pkts;
-    uint32_t offset = descriptor->hdr.bh1.offset_to_first_pkt;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (offset < sizeof(tpacket_block_desc) || offset + sizeof(tpacket3_hdr) > blockSize)
-            return;
-        const auto* header = reinterpret_cast<const tpacket3_hdr*>(block + offset);
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(
-            block + offset + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
-        const uint32_t start = offset + header->tp_mac;
-        const uint32_t length = header->tp_snaplen;
-        ++frames;
-        const uint8_t* payload = nullptr;
-        uint32_t payloadLength = 0;
-        // A cut frame (snap length short of the wire length) is skipped whole.
-        if (header->tp_mac >= TPACKET_ALIGN(sizeof(tpacket3_hdr)) + sizeof(sockaddr_ll) &&
-            start <= blockSize && link->sll_pkttype <= PACKET_MULTICAST &&
-            length <= blockSize - start && length == header->tp_len &&
-            (header->tp_status & TP_STATUS_VLAN_VALID) == 0 &&
-            TcRingDatagram(block + start, length, match, payload, payloadLength))
-            reader.Datagram(payload, payloadLength);
-        if (header->tp_next_offset == 0)
-            return;
-        offset += header->tp_next_offset;
-    }
 }

@@ -12,13 +12,6 @@
 #include "core/UniqueFd.h"
 #include "gige/filter/PacketRingFrame.h"
 
-class pTcRingReader {
-public:
-    virtual ~pTcRingReader() = default;
-    // One of the stream's UDP payloads; valid only during the call.
-    virtual void Datagram(const uint8_t* payload, uint32_t length) = 0;
-};
-
 class cTcPacketRing {
 public:
     // The kernel hands a block over only when it is full (or after
@@ -57,8 +50,6 @@ public:
     static bool CanOpenPacketSocket();
 
 private:
-    void WalkBlock(uint8_t* block, pTcRingReader& reader, uint32_t& frames);
-
     cTcUniqueFd fd;
     uint8_t* map = nullptr;
     size_t mapSize = 0;
