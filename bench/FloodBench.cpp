@@ -65,10 +65,11 @@ int main(int argc, char** argv)
     tctest::sTestLinkEnd farEnd{"tcffar0", {}, ""};
     memcpy(hostEnd.mac, kHostMac, kTcMacSize);
     memcpy(farEnd.mac, kFarMac, kTcMacSize);
-    farEnd.cidr = "10.79.2.2/24";
     if (!Check(far.Error(), "far namespace") ||
-        !Check(tctest::AddVethPair(hostEnd, {"tcffar0", {}, ""}), "veth") ||
-        !Check(far.Adopt("tcffar0"), "adopt") || !Check(far.Configure(farEnd), "configure") ||
+        !Check(tctest::AddVethPair(hostEnd, farEnd), "veth"))
+        return 1;
+    farEnd.cidr = "10.79.2.2/24";
+    if (!Check(far.Adopt("tcffar0"), "adopt") || !Check(far.Configure(farEnd), "configure") ||
         !Check(far.RunIp({"addr", "add", "10.79.2.3/24", "dev", "tcffar0"}), "stranger address"))
         return 1;
 
@@ -113,7 +114,8 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     flooding = false;
     flood.join();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int64_t cpuAfter = TcThreadCpuNs("GvCollec");
     collector.StopAndWait();
     close(stranger);
