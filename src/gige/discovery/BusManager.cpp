@@ -261,8 +261,7 @@ tTcStatus cTcGigEBusManager::DescribeNow(uint32_t id)
     }
     sTcCameraInfo info{};
     tTcStatus result = FillFromDevice(id, info);
-    CommitDescription(id, result, info);
-    return result;
+    return CommitDescription(id, result, info);
 }
 
 void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
@@ -273,15 +272,14 @@ void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
     tTcStatus started = jobs.Run("GvDescriber", [this, id] {
         sTcCameraInfo info{};
         tTcStatus result = FillFromDevice(id, info);
-        CommitDescription(id, result, info);
-        if (result.Ok())
-            NotifyAdd(id);
+        CommitDescription(id, result, info).Ignore(); // a failure leaves it undescribed
     });
     if (started.Failed())
         record.describing = false; // the next event or call tries again
 }
 
-void cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info)
+tTcStatus cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result,
+                                               const sTcCameraInfo& info)
 {
     {
         cTcGuard guard(tableMutex);
@@ -294,6 +292,11 @@ void cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result, const s
         }
     }
     described.notify_all();
+    // An application's call may describe the camera while its reachability
+    // verdict arrives and starts no job: the add event is due either way.
+    if (result.Ok())
+        NotifyAdd(id);
+    return result;
 }
 
 tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)

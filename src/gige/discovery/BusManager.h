@@ -91,7 +91,9 @@ private:
     // Describes the camera from the device on the calling thread (or waits
     // for the description under way), holding no lock while it talks.
     tTcStatus DescribeNow(uint32_t id) TC_EXCLUDES(tableMutex);
-    void CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
+    // Keeps a description and posts the add event it makes due, whichever
+    // path described the camera. Returns result.
+    tTcStatus CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
     tTcStatus FillFromDevice(uint32_t id, sTcCameraInfo& info);
     tTcStatus FillFromAnnouncement(uint32_t id, sTcCameraInfo& info);
     tTcStatus LoaderInfo(uint32_t id, sTcCameraInfo& info);
