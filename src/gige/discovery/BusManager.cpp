@@ -1,5 +1,6 @@
 #include "gige/discovery/BusManager.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +68,10 @@ tTcStatus cTcGigEBusManager::Start(bool discovery)
 {
     stopping = false;
     {
+        cTcGuard guard(tableMutex);
+        descriptionsAbandoned = false;
+    }
+    {
         cTcGuard guard(seekMutex);
         seeksAborted = false;
     }
@@ -104,9 +109,18 @@ void cTcGigEBusManager::OnCameraEvents(uint32_t id, const sTcCameraEvent* record
 
 void cTcGigEBusManager::AbortWaits()
 {
-    cTcGuard guard(seekMutex);
-    seeksAborted = true;
-    seekChanged.notify_all();
+    {
+        cTcGuard guard(seekMutex);
+        seeksAborted = true;
+        seekChanged.notify_all();
+    }
+    // A description of a slow device would hold the stop for a dozen round
+    // trips: stopping its controller ends the command in flight and refuses
+    // the rest.
+    cTcGuard guard(tableMutex);
+    descriptionsAbandoned = true;
+    for (cTcGigESession* session : describers)
+        session->Controller().Stop().Ignore(); // a drone's stop cannot fail
 }
 
 void cTcGigEBusManager::Stop()
@@ -283,6 +297,8 @@ tTcStatus cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result,
 {
     {
         cTcGuard guard(tableMutex);
+        if (descriptionsAbandoned)
+            result = tTcStatus::Cancelled; // the library stops: the answers are dropped
         if (CameraRecord* record = Find(id)) {
             record->describing = false;
             if (result.Ok()) {
@@ -299,10 +315,47 @@ tTcStatus cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result,
     return result;
 }
 
+// Keeps a describing session where AbortWaits can stop it, for as long as
+// the session lives; one made after the abandonment is stopped at once.
+class cTcGigEBusManager::DescriberWatch {
+public:
+    DescriberWatch(cTcGigEBusManager& owner, cTcGigESession* watched)
+        : manager(owner), session(watched)
+    {
+        if (!session)
+            return;
+        cTcGuard guard(manager.tableMutex);
+        if (manager.descriptionsAbandoned) {
+            session->Controller().Stop().Ignore();
+            return;
+        }
+        try {
+            manager.describers.push_back(session);
+        } catch (const std::bad_alloc&) {
+            session = nullptr; // described all the same, only not abandoned early
+        }
+    }
+    ~DescriberWatch()
+    {
+        if (!session)
+            return;
+        cTcGuard guard(manager.tableMutex);
+        auto& all = manager.describers;
+        all.erase(std::remove(all.begin(), all.end(), session), all.end());
+    }
+    DescriberWatch(const DescriberWatch&) = delete;
+    DescriberWatch& operator=(const DescriberWatch&) = delete;
+
+private:
+    cTcGigEBusManager& manager;
+    cTcGigESession* session;
+};
+
 tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
 {
     std::unique_ptr<cTcGigESession> session;
     tTcStatus result = transport.CreateSession(id, session);
+    DescriberWatch watch(*this, session.get()); // gone before the session
     if (result.Ok())
         result = session->Open(cTcGigESession::Monitor);
     uint8_t block[kMakerInfoSize] = {};
