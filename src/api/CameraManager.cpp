@@ -203,6 +203,22 @@ tTcStatus cTcCameraManager::UnRegisterEventCallback(uint32_t uniqueId,
     return tTcStatus::Success;
 }
 
+void cTcCameraManager::EndEventRegistrations(uint32_t uniqueId, hTcCamera handle)
+{
+    cTcGuard guard(tableMutex);
+    auto found = eventCallbacks.find(uniqueId);
+    if (found == eventCallbacks.end())
+        return;
+    auto& registrations = found->second;
+    registrations.erase(std::remove_if(registrations.begin(), registrations.end(),
+                                       [&](const EventRegistration& registration) {
+                                           return registration.handle == handle;
+                                       }),
+                        registrations.end());
+    if (registrations.empty())
+        eventCallbacks.erase(found);
+}
+
 const cTcCameraManager::EventRegistration*
 cTcCameraManager::CurrentRegistration(uint32_t uniqueId, TcCameraEventCallback callback) const
 {

@@ -60,6 +60,9 @@ public:
     // the new handle (the camera may have been reopened).
     tTcStatus RegisterEventCallback(uint32_t uniqueId, hTcCamera handle,
                                     TcCameraEventCallback callback, void* context);
+    // The handle is closing: its registrations end, so no event carries it
+    // any more (a delivery already under way finishes).
+    void EndEventRegistrations(uint32_t uniqueId, hTcCamera handle);
     // NotFound when the camera has no registration at all; an unknown callback is no error.
     // Returns once no delivery to the callback is in progress, unless called
     // from inside one.

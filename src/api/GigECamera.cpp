@@ -10,6 +10,8 @@ cTcGigECamera::cTcGigECamera(cTcGigESession& cameraSession, uint32_t uniqueId)
 
 cTcGigECamera::~cTcGigECamera()
 {
+    // Before any member goes: a loss or return being told on the session's
+    // threads finishes first, and none reaches this camera afterwards.
     session.SetObserver(nullptr);
 }
 

@@ -121,6 +121,9 @@ tTcStatus cTcLibrary::CloseCamera(hTcCamera handle)
     // is gone once it returns.
     camera->Locked(clearQueue).Ignore();
     handles.FinishRemove(handle).Ignore(); // only this closer marked it
+    // No call on the handle is in flight now, so no registration with it
+    // can be under way: the camera's events no longer name it.
+    manager.EndEventRegistrations(camera->UniqueId(), handle);
     camera->Locked(clearQueue).Ignore();
     camera->WaitDrained();
     camera->Locked([](pTcCamera& held) { return held.Close(); }).Ignore();

@@ -257,6 +257,11 @@ void CameraModel::handle(const std::uint8_t* data, std::size_t size, const Peer&
         handleWriteReg(cmd, from, out);
         return;
     case gvcp::kReadMemCmd:
+        if (memoryReads_ == 0 || !(from == lastMemoryReader_) ||
+            cmd.requestId != lastMemoryRequest_)
+            ++memoryReads_;
+        lastMemoryReader_ = from;
+        lastMemoryRequest_ = cmd.requestId;
         handleReadMem(cmd, from, out);
         return;
     case gvcp::kWriteMemCmd:

@@ -118,6 +118,9 @@ public:
     void setConcatenation(bool on);
     bool concatenation() const { return concatenation_; }
     Peer controller() const { return controller_; }
+    // READMEM requests received; a resend (the same request id from the same
+    // peer as the last one) is the same request.
+    std::uint64_t memoryReads() const { return memoryReads_; }
 
     // Loader mode: the announcement sent to port 3956 of every host.
     Datagram loaderAnnouncement(bool unicastAnswers);
@@ -155,6 +158,9 @@ private:
     Peer controller_;
     bool foreignControl_ = false;
     bool concatenation_ = true;
+    std::uint64_t memoryReads_ = 0;
+    Peer lastMemoryReader_;
+    std::uint16_t lastMemoryRequest_ = 0;
     std::uint64_t lastControllerMs_ = 0;
     std::uint64_t nowMs_ = 0;
     bool acquiring_ = false;

@@ -588,7 +588,8 @@ std::string Device::control(const std::string& line)
           << " frames=" << frameNumber_ << " controller=" << ipText(c.ip) << ':' << c.port
           << " unplugged=" << (faults_.unplugged ? 1 : 0)
           << " concatenation=" << (model_->concatenation() ? 1 : 0)
-          << " dropped=" << packetsDropped_ << " resent=" << packetsResent_;
+          << " dropped=" << packetsDropped_ << " resent=" << packetsResent_
+          << " memory-reads=" << model_->memoryReads();
         return s.str();
     }
     std::string error;

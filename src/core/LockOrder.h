@@ -23,6 +23,7 @@ enum class eTcLockLevel : uint8_t {
     Transport = 60,      // the transport's device entries and sessions
     DeviceMap = 70,      // what discovery knows of each device
     DiscovererSeeks = 72,
+    SessionObserver = 74,  // a session's owner, held while it is told of a loss or return
     RingResendRoutes = 76, // the packet-ring engine's way to each session's controller
     ThreadLoop = 80,       // a worker's, drone's or looper's own state
     FilterRequests = 81,   // a packet-filter stream's requests, held while one goes to the device

@@ -1,11 +1,14 @@
 #include "core/Thread.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "core/LockOrder.h"
 #include "core/SystemError.h"
 #include "core/Trace.h"
 
@@ -45,9 +48,18 @@ pTcThread::~pTcThread()
     std::lock_guard guard(joinMutex);
     if (!started)
         return;
-    // Owners stop and join first; this only catches a forgotten join.
-    while (ended.Wait(250) == tTcStatus::Timeout) {
+    // The owner joins before destruction. By now the subclass whose Run()
+    // the thread may still be executing is gone (its members destroyed, its
+    // overrides no longer dispatched), so waiting for it here would let it
+    // run on a destroyed object.
+    Report("thread %s destroyed without a join", name);
+    if (kTcLockOrderChecked) {
+        std::fprintf(stderr, "Tessra thread \"%s\" destroyed without a join\n", name);
+        std::fflush(stderr);
+        std::abort();
     }
+    // Elsewhere, a thread left running on freed memory would be worse than
+    // this late join.
     JoinLocked();
 }
 

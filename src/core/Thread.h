@@ -13,6 +13,8 @@
 
 class pTcThread : public pTcBase {
 public:
+    // The owner has joined by now. A thread still started here is reported
+    // and aborts the process in checked builds; other builds join it late.
     ~pTcThread() override;
 
     // AlreadyExists while a started thread still runs.

@@ -187,6 +187,30 @@ TEST_F(CameraLab, OpenByAddressFindsACameraAndGivesUpOnSilence)
     EXPECT_EQ(TcCameraInfoByAddr(AddressOf("192.168.77.99"), &info, nullptr), TcErrTimeout);
 }
 
+// Without discovery a camera is found only when asked for by address. Its
+// record comes from the device, and its add event follows whichever of the
+// application's call and the reachability verdict finishes the description;
+// the two raced, and one run in three went without the event.
+TEST_F(CameraLab, CameraFoundByAddressWithoutDiscoveryIsAnnouncedEveryRun)
+{
+    added.push_back(lab.addCamera("cam1"));
+    const uint32_t id = IdOf(added[0]);
+    for (int run = 1; run <= 15; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        LinkLog log;
+        ASSERT_EQ(TcInitializeNoDiscovery(), TcErrNone);
+        ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &log), TcErrNone);
+        sTcCameraInfo info{};
+        EXPECT_EQ(TcCameraInfoByAddr(AddressOf(added[0].ip), &info, nullptr), TcErrNone);
+        EXPECT_EQ(info.UniqueId, id);
+        bool announced = log.WaitFor(TcLinkAdd, id, 1, 5s);
+        // The log goes at the end of the run; registrations outlive the library.
+        EXPECT_EQ(TcLinkCallbackUnRegister(&LinkLog::Callback, TcLinkAdd), TcErrNone);
+        TcUnInitialize();
+        ASSERT_TRUE(announced);
+    }
+}
+
 TEST_F(CameraLab, LostCameraRefusesSettersUntilItIsBack)
 {
     Initialise(1);

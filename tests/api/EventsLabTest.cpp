@@ -191,3 +191,39 @@ TEST_F(EventsLab, RegisteringAgainAfterAReopenDeliversWithTheNewHandle)
     ASSERT_TRUE(log.WaitFor(camera, kAcquisitionStart));
     EXPECT_TRUE(log.IdsOf(old).empty());
 }
+
+namespace {
+
+// Logs through a function of its own: a registration apart from EventLog's.
+struct LaterLog {
+    static void Callback(void* context, hTcCamera camera, const sTcCameraEvent* events,
+                         uint32_t count)
+    {
+        EventLog::Callback(context, camera, events, count);
+    }
+};
+
+} // namespace
+
+// A registration ends with the close of its handle: after a reopen without
+// registering anew, the old callback hears nothing, while one registered on
+// the new handle (called after it for every packet, were it still there)
+// hears the camera's events.
+TEST_F(EventsLab, ARegistrationEndsWithTheCloseOfItsHandle)
+{
+    Start(1);
+    ASSERT_EQ(TcCameraEventCallbackRegister(cameras[0], &EventLog::Callback, &log), TcErrNone);
+    ASSERT_EQ(TcCameraClose(cameras[0]), TcErrNone);
+    cameras.clear();
+    hTcCamera camera = nullptr;
+    ASSERT_EQ(TcCameraOpen(IdOf(sims[0]), TcAccessMaster, &camera), TcErrNone);
+    cameras.push_back(camera);
+    EventLog later;
+    ASSERT_EQ(TcCameraEventCallbackRegister(camera, &LaterLog::Callback, &later), TcErrNone);
+    ASSERT_EQ(TcAttrUint32Set(camera, "EventsEnable", kAcquisitionEvents), TcErrNone);
+    Acquisition(camera, true);
+    Acquisition(camera, false);
+    ASSERT_TRUE(later.WaitFor(camera, kAcquisitionEnd));
+    std::lock_guard guard(log.mutex);
+    EXPECT_TRUE(log.seen.empty()) << log.seen.size() << " events after the close";
+}

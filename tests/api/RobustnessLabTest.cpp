@@ -257,6 +257,40 @@ TEST_F(RobustnessLab, UnInitialiseDuringAnOpenHandsOutNoHandle)
     EXPECT_NE(lab.control("cam1", "status").find("controller=0.0.0.0:0"), std::string::npos);
 }
 
+namespace {
+
+// The READMEM requests a simulated camera has received so far.
+uint64_t MemoryReads(NetLab& lab, const std::string& name)
+{
+    const std::string status = lab.control(name, "status");
+    const std::string key = "memory-reads=";
+    size_t at = status.find(key);
+    EXPECT_NE(at, std::string::npos) << status;
+    return at == std::string::npos ? 0 : std::stoull(status.substr(at + key.size()));
+}
+
+} // namespace
+
+// A camera that answers every command 1.1 s late is being described in the
+// background; nobody opened it. Uninitialising abandons that description:
+// from the moment it begins the camera receives no further memory read,
+// although the description had more to make (the user name follows the
+// information block, two of its slow round trips later).
+TEST_F(RobustnessLab, UnInitialiseAbandonsADescriptionOfASlowCamera)
+{
+    lab.addCamera("slow", "mono", {}, {"delay 1100"});
+    ASSERT_EQ(TcInitialize(), TcErrNone); // no link log: it would outlive the library
+    uint64_t before = 0;
+    auto until = Clock::now() + 30s;
+    while ((before = MemoryReads(lab, "slow")) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_GT(before, 0u) << "the description never reached the device";
+    auto stopping = std::async(std::launch::async, [] { TcUnInitialize(); });
+    // A hang guard only; waiting for the whole description takes 6 to 15 s.
+    ASSERT_EQ(stopping.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(MemoryReads(lab, "slow"), before);
+}
+
 TEST_F(RobustnessLab, OpenByNewAddressFindsAMovedCamera)
 {
     SimCamera cam = lab.addCamera("cam1");

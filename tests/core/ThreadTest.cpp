@@ -1,11 +1,15 @@
 #include "core/Thread.h"
 #include "StatusTesting.h"
+#include "core/LockOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -81,5 +85,48 @@ TEST(Thread, PriorityLevelsMapOntoNiceValues)
         ASSERT_EQ(thread.Wait(0), 0u);
         EXPECT_EQ(thread.priorityResult, 0u) << "level " << c.level;
         EXPECT_EQ(thread.niceSeen, c.nice) << "level " << c.level;
+    }
+}
+
+namespace {
+
+// A body that runs a while or returns at once, and is never joined.
+class UnjoinedThread : public pTcThread {
+public:
+    explicit UnjoinedThread(bool keepRunning) : keepRunning(keepRunning) { SetName("GvUnjoined"); }
+
+protected:
+    tTcStatus Run() override
+    {
+        if (keepRunning)
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        return tTcStatus::Success;
+    }
+
+private:
+    bool keepRunning;
+};
+
+} // namespace
+
+// By the time the base destructor runs, the subclass whose Run() the thread
+// executes is gone: it must not wait for it, whether the body still runs or
+// has returned without a join.
+TEST(Thread, DestroyedWithoutAJoinAbortsInCheckedBuilds)
+{
+    if (!kTcLockOrderChecked)
+        GTEST_SKIP() << "checked in debug and sanitizer builds only";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool keepRunning : {true, false}) {
+        EXPECT_DEATH(
+            {
+                UnjoinedThread thread(keepRunning);
+                if (thread.Start().Failed())
+                    std::exit(0); // not the death looked for
+                while (!keepRunning && thread.IsRunning())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            "thread \"GvUnjoined\" destroyed without a join")
+            << (keepRunning ? "still running" : "returned");
     }
 }

@@ -298,20 +298,32 @@ bool cTcGigESession::CheckAlive()
 
 // ---- Presence ------------------------------------------------------------
 
+void cTcGigESession::SetObserver(pTcSessionObserver* observer)
+{
+    cTcGuard guard(observerMutex);
+    sessionObserver = observer;
+}
+
+void cTcGigESession::TellObserver(uint32_t state)
+{
+    // Held through the call, so that detaching waits for it.
+    cTcGuard guard(observerMutex);
+    if (sessionObserver)
+        sessionObserver->OnSessionState(state);
+}
+
 void cTcGigESession::OnDeviceLost()
 {
     present = false;
     stream->OnLost();
     if (transportObserver)
         transportObserver->OnSessionLost(*this);
-    if (sessionObserver)
-        sessionObserver->OnSessionState(0);
+    TellObserver(0);
 }
 
 void cTcGigESession::OnPresence(bool isPresent)
 {
-    if (sessionObserver)
-        sessionObserver->OnSessionState(isPresent ? 1 : 0);
+    TellObserver(isPresent ? 1 : 0);
 }
 
 // ---- Registers and memory ------------------------------------------------

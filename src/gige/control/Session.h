@@ -15,6 +15,7 @@
 
 #include "capture/CaptureSession.h"
 #include "core/Base.h"
+#include "core/Locker.h"
 #include "gige/control/Controller.h"
 #include "gige/control/Listener.h"
 #include "gige/control/SessionObservers.h"
@@ -47,7 +48,11 @@ public:
     cTcGigESession(const Target& target, pTcGigESessionObserver* transportObserver);
     ~cTcGigESession() override;
 
-    void SetObserver(pTcSessionObserver* observer) { sessionObserver = observer; }
+    // The owner that hears of the device's loss and return (nullptr: none).
+    // Returns only when no call to the previous observer is in progress:
+    // the session's threads call it under the same lock, so once the owner
+    // has detached itself it may be destroyed.
+    void SetObserver(pTcSessionObserver* observer);
 
     tTcStatus Open(uint32_t access);
     // NotOpen when not open.
@@ -147,6 +152,7 @@ public:
 
 private:
     void OnDeviceLost() override;
+    void TellObserver(uint32_t state);
     void OnEvents(const sTcCameraEvent* records, uint32_t count) override;
     // Whether several registers may go in one command: the capability's
     // concatenation bit, read (as a single register) when not yet known.
@@ -173,7 +179,10 @@ private:
 
     const Target target;
     pTcGigESessionObserver* const transportObserver;
-    pTcSessionObserver* sessionObserver = nullptr;
+    // Written on the owner's thread, read on the controller's and the
+    // discoverer's.
+    cTcMutex observerMutex{{"session observer", eTcLockLevel::SessionObserver}};
+    pTcSessionObserver* sessionObserver TC_GUARDED_BY(observerMutex) = nullptr;
     std::unique_ptr<cTcGigEController> controller;
     // Made with the session; its receiver is stopped before the controller
     // it sends resend requests through.

@@ -1,5 +1,6 @@
 #include "gige/discovery/BusManager.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +68,10 @@ tTcStatus cTcGigEBusManager::Start(bool discovery)
 {
     stopping = false;
     {
+        cTcGuard guard(tableMutex);
+        descriptionsAbandoned = false;
+    }
+    {
         cTcGuard guard(seekMutex);
         seeksAborted = false;
     }
@@ -104,9 +109,18 @@ void cTcGigEBusManager::OnCameraEvents(uint32_t id, const sTcCameraEvent* record
 
 void cTcGigEBusManager::AbortWaits()
 {
-    cTcGuard guard(seekMutex);
-    seeksAborted = true;
-    seekChanged.notify_all();
+    {
+        cTcGuard guard(seekMutex);
+        seeksAborted = true;
+        seekChanged.notify_all();
+    }
+    // A description of a slow device would hold the stop for a dozen round
+    // trips: stopping its controller ends the command in flight and refuses
+    // the rest.
+    cTcGuard guard(tableMutex);
+    descriptionsAbandoned = true;
+    for (cTcGigESession* session : describers)
+        session->Controller().Stop().Ignore(); // a drone's stop cannot fail
 }
 
 void cTcGigEBusManager::Stop()
@@ -261,8 +275,7 @@ tTcStatus cTcGigEBusManager::DescribeNow(uint32_t id)
     }
     sTcCameraInfo info{};
     tTcStatus result = FillFromDevice(id, info);
-    CommitDescription(id, result, info);
-    return result;
+    return CommitDescription(id, result, info);
 }
 
 void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
@@ -273,18 +286,19 @@ void cTcGigEBusManager::DescribeInBackground(uint32_t id, CameraRecord& record)
     tTcStatus started = jobs.Run("GvDescriber", [this, id] {
         sTcCameraInfo info{};
         tTcStatus result = FillFromDevice(id, info);
-        CommitDescription(id, result, info);
-        if (result.Ok())
-            NotifyAdd(id);
+        CommitDescription(id, result, info).Ignore(); // a failure leaves it undescribed
     });
     if (started.Failed())
         record.describing = false; // the next event or call tries again
 }
 
-void cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info)
+tTcStatus cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result,
+                                               const sTcCameraInfo& info)
 {
     {
         cTcGuard guard(tableMutex);
+        if (descriptionsAbandoned)
+            result = tTcStatus::Cancelled; // the library stops: the answers are dropped
         if (CameraRecord* record = Find(id)) {
             record->describing = false;
             if (result.Ok()) {
@@ -294,12 +308,54 @@ void cTcGigEBusManager::CommitDescription(uint32_t id, tTcStatus result, const s
         }
     }
     described.notify_all();
+    // An application's call may describe the camera while its reachability
+    // verdict arrives and starts no job: the add event is due either way.
+    if (result.Ok())
+        NotifyAdd(id);
+    return result;
 }
+
+// Keeps a describing session where AbortWaits can stop it, for as long as
+// the session lives; one made after the abandonment is stopped at once.
+class cTcGigEBusManager::DescriberWatch {
+public:
+    DescriberWatch(cTcGigEBusManager& owner, cTcGigESession* watched)
+        : manager(owner), session(watched)
+    {
+        if (!session)
+            return;
+        cTcGuard guard(manager.tableMutex);
+        if (manager.descriptionsAbandoned) {
+            session->Controller().Stop().Ignore();
+            return;
+        }
+        try {
+            manager.describers.push_back(session);
+        } catch (const std::bad_alloc&) {
+            session = nullptr; // described all the same, only not abandoned early
+        }
+    }
+    ~DescriberWatch()
+    {
+        if (!session)
+            return;
+        cTcGuard guard(manager.tableMutex);
+        auto& all = manager.describers;
+        all.erase(std::remove(all.begin(), all.end(), session), all.end());
+    }
+    DescriberWatch(const DescriberWatch&) = delete;
+    DescriberWatch& operator=(const DescriberWatch&) = delete;
+
+private:
+    cTcGigEBusManager& manager;
+    cTcGigESession* session;
+};
 
 tTcStatus cTcGigEBusManager::FillFromDevice(uint32_t id, sTcCameraInfo& info)
 {
     std::unique_ptr<cTcGigESession> session;
     tTcStatus result = transport.CreateSession(id, session);
+    DescriberWatch watch(*this, session.get()); // gone before the session
     if (result.Ok())
         result = session->Open(cTcGigESession::Monitor);
     uint8_t block[kMakerInfoSize] = {};

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "api/GigECamera.h"
 #include "core/JobThreads.h"
@@ -33,7 +34,8 @@ public:
 
     tTcStatus Start(bool discovery);
     // Ends seeks in progress (they fail with Timeout) and refuses new ones until
-    // the next Start.
+    // the next Start. Descriptions from the device are abandoned likewise:
+    // their commands end at once and what they read is dropped.
     void AbortWaits();
     // Closes every camera, stops the notifier and the transport.
     void Stop();
@@ -91,7 +93,10 @@ private:
     // Describes the camera from the device on the calling thread (or waits
     // for the description under way), holding no lock while it talks.
     tTcStatus DescribeNow(uint32_t id) TC_EXCLUDES(tableMutex);
-    void CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
+    // Keeps a description and posts the add event it makes due, whichever
+    // path described the camera. Cancelled when descriptions were abandoned
+    // meanwhile (nothing kept), else result.
+    tTcStatus CommitDescription(uint32_t id, tTcStatus result, const sTcCameraInfo& info);
     tTcStatus FillFromDevice(uint32_t id, sTcCameraInfo& info);
     tTcStatus FillFromAnnouncement(uint32_t id, sTcCameraInfo& info);
     tTcStatus LoaderInfo(uint32_t id, sTcCameraInfo& info);
@@ -121,6 +126,11 @@ private:
     std::unique_ptr<cTcEventNotifier> eventNotifier;
     cTcJobThreads jobs;
     std::atomic<bool> stopping{false}; // set under the table lock
+    // The sessions describing cameras from the device right now, so that an
+    // uninitialisation need not wait for a slow device's answers.
+    class DescriberWatch;
+    std::vector<cTcGigESession*> describers TC_GUARDED_BY(tableMutex);
+    bool descriptionsAbandoned TC_GUARDED_BY(tableMutex) = false;
 
     cTcMutex seekMutex{{"bus seeks", eTcLockLevel::BusSeeks}};
     std::condition_variable_any seekChanged;
