@@ -478,3 +478,21 @@ TEST_F(CameraLab, LoaderModeDeviceIsNotOpenedByAddressEither)
     EXPECT_EQ(TcCameraClose(camera), TcErrNone);
     EXPECT_EQ(links.Count(TcLinkLoader, id), 1);
 }
+
+// The loader announces itself every second for as long as it waits, and an
+// application may look for it by address as often: it hears of it once.
+TEST_F(CameraLab, LoaderSoughtByAddressRaisesOneLinkEvent)
+{
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
+    SimCamera loader = lab.addCamera("boot", "loader");
+    uint32_t id = IdOf(loader);
+    ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
+    for (int probe = 0; probe < 4; ++probe) {
+        sTcCameraInfo info{};
+        EXPECT_EQ(TcCameraInfoByAddr(AddressOf(loader.ip), &info, nullptr), TcErrNone);
+        // Two announcements: time for a second event, should one be raised.
+        EXPECT_FALSE(links.WaitFor(TcLinkLoader, id, probe + 2, 2500ms)) << "probe " << probe;
+    }
+    EXPECT_EQ(links.Count(TcLinkLoader, id), 1);
+}
