@@ -35,7 +35,8 @@ tTcStatus FinishOpen(cTcCameraManager& manager, pTcCamera& camera, eTcAccess acc
         result = library.Handles().Add(uniqueId, &camera, added);
     if (result.Failed()) {
         manager.ReleaseCamera(uniqueId).Ignore(); // its session closes with it
-        return result;                            // the handle is left as it was
+        handle = nullptr;
+        return result;
     }
     if (!library.IsReady()) {
         library.CloseCamera(added).Ignore(); // the open's answer is that the library stops

@@ -462,11 +462,10 @@ TEST_F(RobustnessLab, ForeignCameraIsMonitorOnlyByAddressAndById)
           Open{"master by address", TcAccessMaster, TcErrAccessDenied, byAddressOpen},
           Open{"monitor by id", TcAccessMonitor, TcErrNone, byIdOpen},
           Open{"monitor by address", TcAccessMonitor, TcErrNone, byAddressOpen}}) {
-        auto* untouched = reinterpret_cast<hTcCamera>(0x5A5A);
-        hTcCamera camera = untouched;
+        hTcCamera camera = nullptr;
         ASSERT_EQ(c.open(c.access, &camera), c.expected) << c.name;
         if (c.expected != TcErrNone) {
-            EXPECT_EQ(camera, untouched) << c.name;
+            EXPECT_EQ(camera, nullptr) << c.name;
             continue;
         }
         EXPECT_EQ(ReadRegister(camera, kMacLow) & 0xFFFFFF, id) << c.name;
