@@ -271,6 +271,10 @@ tTcStatus cTcGigEBusManager::DescribeNow(uint32_t id)
     sTcCameraInfo info{};
     tTcStatus result = FillFromDevice(id, info);
     CommitDescription(id, result, info);
+    // A background description that found this one under way was dropped:
+    // the add event it would have raised is due here.
+    if (result.Ok())
+        NotifyAdd(id);
     return result;
 }
 
