@@ -18,9 +18,15 @@ cTcGigECamera::~cTcGigECamera()
 tTcStatus cTcGigECamera::Open(uint32_t access)
 {
     CheckLocked();
+    bool bare = (access & kTcAccessBare) != 0;
+    bool master = !bare && !(access & TcAccessMonitor);
+    // Control is never taken by broadcast: a camera reached only that way
+    // is a camera this host cannot be master of, whatever it advertises.
+    if (master && !session.IsReachable())
+        return tTcStatus::AccessDenied;
     uint32_t mode;
-    if (session.IsReachable() && !(access & kTcAccessBare))
-        mode = (access & TcAccessMonitor) ? cTcGigESession::Monitor : cTcGigESession::Master;
+    if (session.IsReachable() && !bare)
+        mode = master ? cTcGigESession::Master : cTcGigESession::Monitor;
     else
         mode = cTcGigESession::Bare;
     tTcStatus opened = session.Open(mode);

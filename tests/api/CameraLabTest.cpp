@@ -469,3 +469,54 @@ TEST_F(CameraLab, LoaderAnnouncementOfACameraOpenHereIsIgnored)
     // Without the session the next announcement counts.
     EXPECT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
 }
+
+// Its loader answers register reads like the camera it will be again: an
+// open by address must not take that for the camera, nor leave anything
+// behind that hides the camera once it is back in its firmware.
+TEST_F(CameraLab, LoaderModeDeviceIsNotOpenedByAddressEither)
+{
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
+    SimCamera loader = lab.addCamera("boot", "loader");
+    uint32_t id = IdOf(loader);
+    ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
+    for (eTcAccess access : {TcAccessMaster, TcAccessMonitor}) {
+        auto* untouched = reinterpret_cast<hTcCamera>(0x5A5A);
+        hTcCamera camera = untouched;
+        EXPECT_EQ(TcCameraOpenByAddr(AddressOf(loader.ip), access, &camera), TcErrNotFound);
+        EXPECT_EQ(camera, untouched);
+        EXPECT_EQ(TcCameraOpen(id, access, &camera), TcErrNotFound);
+        EXPECT_EQ(camera, untouched);
+    }
+    sTcCameraInfo info{};
+    ASSERT_EQ(TcCameraInfoByAddr(AddressOf(loader.ip), &info, nullptr), TcErrNone);
+    EXPECT_EQ(info.UniqueId, id);
+    EXPECT_EQ(info.DisplayName[0], '\0'); // described as the loader it is
+
+    lab.stopCamera("boot");
+    lab.startCamera("boot", "mono");
+    ASSERT_TRUE(links.WaitFor(TcLinkAdd, id, 1, 10s));
+    hTcCamera camera = nullptr;
+    ASSERT_EQ(TcCameraOpenByAddr(AddressOf(loader.ip), TcAccessMaster, &camera), TcErrNone);
+    EXPECT_EQ(TcCameraClose(camera), TcErrNone);
+    EXPECT_EQ(links.Count(TcLinkLoader, id), 1);
+}
+
+// The loader announces itself every second for as long as it waits, and an
+// application may look for it by address as often: it hears of it once.
+TEST_F(CameraLab, LoaderSoughtByAddressRaisesOneLinkEvent)
+{
+    ASSERT_EQ(TcInitialize(), TcErrNone);
+    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
+    SimCamera loader = lab.addCamera("boot", "loader");
+    uint32_t id = IdOf(loader);
+    ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
+    for (int probe = 0; probe < 4; ++probe) {
+        sTcCameraInfo info{};
+        EXPECT_EQ(TcCameraInfoByAddr(AddressOf(loader.ip), &info, nullptr), TcErrNone);
+        // Two announcements: time for a second event, should one be raised.
+        EXPECT_FALSE(links.WaitFor(TcLinkLoader, id, probe + 2, 2500ms)) << "probe " << probe;
+    }
+    EXPECT_EQ(links.Count(TcLinkLoader, id), 1);
+}

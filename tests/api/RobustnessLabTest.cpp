@@ -5,13 +5,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LabSupport.h"
+#include "core/Trace.h"
 
 using namespace std::chrono_literals;
 using labsupport::AddressOf;
@@ -65,6 +69,39 @@ bool InUnreachableList(uint32_t id, bool listed, std::chrono::milliseconds limit
     } while (Clock::now() < until);
     return false;
 }
+
+// The library's trace lines, for the moments no export shows.
+class TraceWatch {
+public:
+    TraceWatch() { TcSetTraceSink(&TraceWatch::Take, this); }
+    ~TraceWatch() { TcSetTraceSink(nullptr, nullptr); }
+
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] {
+            for (const std::string& line : lines)
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
+
+private:
+    static void Take(const char* line, void* context)
+    {
+        auto* self = static_cast<TraceWatch*>(context);
+        {
+            std::lock_guard guard(self->mutex);
+            self->lines.emplace_back(line);
+        }
+        self->changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+};
 
 class RobustnessLab : public ::testing::Test {
 protected:
@@ -201,12 +238,12 @@ TEST_F(RobustnessLab, SlowCameraHoldsUpNoCallAboutAnother)
 {
     SimCamera fast = lab.addCamera("fast");
     SimCamera slow = lab.addCamera("slow", "mono", {}, {"delay 800"});
+    TraceWatch traces;
     Start();
     ASSERT_TRUE(links.WaitFor(TcLinkAdd, IdOf(fast), 1, 8s));
     // Seen by discovery, then answering pings: its description from the
     // device starts, a dozen round trips of 800 ms each.
-    ASSERT_TRUE(InUnreachableList(IdOf(slow), true, 8s));
-    ASSERT_TRUE(InUnreachableList(IdOf(slow), false, 8s));
+    ASSERT_TRUE(traces.WaitFor(std::to_string(IdOf(slow)) + " is reachable", 8s));
     auto slowInfo = std::async(std::launch::async, [&] {
         sTcCameraInfo info{};
         auto started = Clock::now();
@@ -403,4 +440,71 @@ TEST_F(RobustnessLab, SeeksForAbsentAddressesHoldNothingUp)
         EXPECT_LT(seconds, 2.0);
     for (auto& seeker : seekers)
         EXPECT_EQ(seeker.get(), TcErrNotFound);
+}
+
+TEST_F(RobustnessLab, CameraNotYetPingedIsNeverListedAsUnreachable)
+{
+    SimCamera cam = lab.addCamera("cam1");
+    uint32_t id = IdOf(cam);
+    Start();
+    // From the first discovery answer until the first ping verdict the
+    // camera's reachability is unknown: it is listed nowhere then.
+    int sightedUnreachable = 0;
+    auto until = Clock::now() + 8s;
+    while (TcCameraCount() == 0 && Clock::now() < until) {
+        sTcCameraInfo list[4];
+        uint32_t total = 0;
+        TcCameraListUnreachable(list, 4, &total);
+        sightedUnreachable += total != 0;
+    }
+    ASSERT_EQ(TcCameraCount(), 1u);
+    EXPECT_EQ(sightedUnreachable, 0);
+    EXPECT_TRUE(InUnreachableList(id, false, 0ms));
+}
+
+// A camera on another subnet answers only by broadcast: whichever way it
+// is described or opened, it offers monitor access alone.
+TEST_F(RobustnessLab, ForeignCameraIsMonitorOnlyByAddressAndById)
+{
+    SimCamera far = lab.addCamera("far", "mono", "10.77.0.50/24");
+    uint32_t id = IdOf(far);
+    Start();
+    sTcCameraInfo byAddress{};
+    ASSERT_EQ(TcCameraInfoByAddr(AddressOf(far.ip), &byAddress, nullptr), TcErrNone);
+    EXPECT_EQ(byAddress.UniqueId, id);
+    EXPECT_EQ(byAddress.PermittedAccess, 2u);
+    ASSERT_TRUE(InUnreachableList(id, true, 6s));
+    sTcCameraInfo byId{};
+    ASSERT_EQ(TcCameraInfo(id, &byId), TcErrNone);
+    EXPECT_EQ(byId.PermittedAccess, 2u);
+    EXPECT_EQ(byId.InterfaceId, byAddress.InterfaceId);
+
+    struct Open {
+        const char* name;
+        eTcAccess access;
+        eTcError expected;
+        std::function<eTcError(eTcAccess, hTcCamera*)> open;
+    };
+    auto byIdOpen = [id](eTcAccess access, hTcCamera* camera) {
+        return TcCameraOpen(id, access, camera);
+    };
+    auto byAddressOpen = [&far](eTcAccess access, hTcCamera* camera) {
+        return TcCameraOpenByAddr(AddressOf(far.ip), access, camera);
+    };
+    for (const Open& c :
+         {Open{"master by id", TcAccessMaster, TcErrAccessDenied, byIdOpen},
+          Open{"master by address", TcAccessMaster, TcErrAccessDenied, byAddressOpen},
+          Open{"monitor by id", TcAccessMonitor, TcErrNone, byIdOpen},
+          Open{"monitor by address", TcAccessMonitor, TcErrNone, byAddressOpen}}) {
+        hTcCamera camera = nullptr;
+        ASSERT_EQ(c.open(c.access, &camera), c.expected) << c.name;
+        if (c.expected != TcErrNone) {
+            EXPECT_EQ(camera, nullptr) << c.name;
+            continue;
+        }
+        EXPECT_EQ(ReadRegister(camera, kMacLow) & 0xFFFFFF, id) << c.name;
+        EXPECT_EQ(TcCameraClose(camera), TcErrNone) << c.name;
+    }
+    // Nobody took control on the way.
+    EXPECT_NE(lab.control("far", "status").find("controller=0.0.0.0:0"), std::string::npos);
 }

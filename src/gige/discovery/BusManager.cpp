@@ -187,7 +187,7 @@ tTcStatus cTcGigEBusManager::CameraCount(uint32_t which, uint32_t& count)
         return tTcStatus::InternalFault;
     count = 0;
     for (uint32_t id : transport.List(which == 0))
-        if (which == 1 || DescribedInfo(id, nullptr))
+        if (which == 1 ? IsJudgedUnreachable(id) : DescribedInfo(id, nullptr))
             ++count;
     return tTcStatus::Success;
 }
@@ -204,8 +204,9 @@ tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity,
         sTcCameraInfo info{};
         // Never waits for a camera: one still being described is listed
         // once its add event is due.
-        bool describable =
-            which == 0 ? DescribedInfo(id, &info) : FillFromAnnouncement(id, info).Ok();
+        bool describable = which == 0
+                               ? DescribedInfo(id, &info)
+                               : IsJudgedUnreachable(id) && FillFromAnnouncement(id, info).Ok();
         if (!describable)
             continue;
         ++total;
@@ -213,6 +214,14 @@ tTcStatus cTcGigEBusManager::CameraList(sTcCameraInfo* infos, uint32_t capacity,
             infos[listed++] = info;
     }
     return tTcStatus::Success;
+}
+
+// Not yet pinged is not unreachable: such a camera waits for its verdict
+// before it is listed either way.
+bool cTcGigEBusManager::IsJudgedUnreachable(uint32_t id)
+{
+    cTcGigEDiscoverer* discoverer = transport.Discoverer();
+    return discoverer && discoverer->IsJudgedUnreachable(id);
 }
 
 tTcStatus cTcGigEBusManager::CameraInfo(uint32_t id, sTcCameraInfo& info)
@@ -504,11 +513,15 @@ bool cTcGigEBusManager::KnownAddress(uint32_t address, uint32_t& id)
     cTcGigEDiscoverer* discoverer = transport.Discoverer();
     if (!discoverer)
         return false;
-    for (bool reachable : {true, false}) {
-        for (uint32_t candidate : transport.List(reachable)) {
+    // A loader belongs to its address too: it is described as a loader and
+    // never opened, by address as by id, and is never sought (its answer to
+    // a seek would pass for its firmware's).
+    for (const std::vector<uint32_t>& candidates :
+         {transport.List(true), transport.List(false), transport.ListLoaders()}) {
+        for (uint32_t candidate : candidates) {
             uint32_t source = 0;
             if (discoverer->SourceAddressOf(candidate, source).Ok() && source == address &&
-                transport.IsOpenable(candidate)) {
+                transport.IsPresent(candidate)) {
                 id = candidate;
                 return true;
             }

@@ -88,6 +88,7 @@ private:
     // Holding no lock: until pings have judged whether a device discovery
     // has just seen answers by unicast (at most kReachabilityWait).
     void WaitForReachabilityVerdict(uint32_t id);
+    bool IsJudgedUnreachable(uint32_t id);
     // Starts describing the camera from the device on a job thread.
     void DescribeInBackground(uint32_t id, CameraRecord& record) TC_REQUIRES(tableMutex);
     // Describes the camera from the device on the calling thread (or waits

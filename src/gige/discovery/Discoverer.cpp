@@ -194,6 +194,13 @@ bool cTcGigEDiscoverer::IsReachable(uint32_t id)
     return record && record->reachability == eTcReachability::Reachable;
 }
 
+bool cTcGigEDiscoverer::IsJudgedUnreachable(uint32_t id)
+{
+    cTcLockGuard guard(devices);
+    const sTcDeviceRecord* record = devices.Find(id);
+    return record && record->reachability == eTcReachability::Unreachable;
+}
+
 void cTcGigEDiscoverer::SetSessionOpen(uint32_t id, bool open)
 {
     {
@@ -236,6 +243,20 @@ size_t cTcGigEDiscoverer::RecordCount()
 {
     cTcLockGuard guard(devices);
     return devices.Size();
+}
+
+// Its loader stopped answering: it left the loader, or it is gone. Either
+// way a seek answer may speak for its firmware again (without discovery
+// rounds nothing else would); a loader still there announces itself anew.
+void cTcGigEDiscoverer::ForgetLoaderMode(uint32_t id)
+{
+    cTcLockGuard guard(devices);
+    sTcDeviceRecord* record = devices.Find(id);
+    if (!record || !record->loader)
+        return;
+    record->loader = false;
+    record->reachability = eTcReachability::Unknown; // as when it answers discovery
+    record->pingMisses = 0;
 }
 
 void cTcGigEDiscoverer::MarkLost(uint32_t id)
@@ -302,6 +323,7 @@ tTcStatus cTcGigEDiscoverer::HandleMessage(cTcMessage& message)
         OnSeekMessage(message.param != 0);
         break;
     case MessageLoaderLost:
+        ForgetLoaderMode(message.param);
         observer->OnDeviceEvent(TcDevLoaderLost, message.param, 0);
         break;
     default:
@@ -515,7 +537,8 @@ void cTcGigEDiscoverer::PingRound()
     {
         cTcLockGuard guard(devices);
         for (auto& [recordId, record] : devices.Records()) {
-            if (!record.listed || record.paused)
+            // A loader answers pings too, which says nothing of its firmware.
+            if (!record.listed || record.paused || record.loader)
                 continue;
             if (PingDue(recordId, record, everyone, events)) {
                 targets.push_back(record.source);
@@ -709,8 +732,10 @@ void cTcGigEDiscoverer::OnPingAnswer(const gvcp::AckHeader& header, const uint8_
     {
         cTcLockGuard guard(devices);
         sTcDeviceRecord* record = devices.Find(id);
-        // Only the address the record was pinged at may answer for it.
-        if (!record || !SameEndpoint(record->source, source) || record->deviceMac.low != values[0])
+        // Only the address the record was pinged at may answer for it, and
+        // never its loader.
+        if (!record || !SameEndpoint(record->source, source) ||
+            record->deviceMac.low != values[0] || record->loader)
             return;
         if (record->reachability != eTcReachability::Reachable) {
             record->reachability = eTcReachability::Reachable;
@@ -752,22 +777,22 @@ void cTcGigEDiscoverer::OnSeekAnswer(const gvcp::AckHeader& header, const uint8_
     tEvents events;
     {
         cTcLockGuard guard(devices);
+        // A loader answers register reads too: that is no sign of its
+        // firmware, which only a discovery answer gives.
+        if (const sTcDeviceRecord* known = devices.Find(id); known && known->loader)
+            return;
+        // Whether it is reachable stays the pings' to judge: a seek leaves
+        // through an adapter without routing, so it also reaches a camera
+        // on another subnet, which then answers by broadcast.
         sTcDeviceRecord* record =
             TakeAnnouncement(raw, header.ackId, source, adapterMac, true, events);
         if (!record)
             return;
-        // The seek was answered by unicast: the device is reachable.
-        if (record->reachability != eTcReachability::Reachable) {
-            record->reachability = eTcReachability::Reachable;
-            record->pingMisses = 0;
-            events.push_back({TcDevReachability, id, 1});
-        }
         // Also for a device already listed: whoever waits for the seek
         // learns where the device answers now.
         if (SameEndpoint(record->source, source))
             events.push_back({TcDevSeekAnswered, id, sourceAddress});
     }
-    verdicts.notify_all();
     Deliver(events);
 }
 
@@ -816,9 +841,9 @@ void cTcGigEDiscoverer::RefreshRecord(uint32_t id, sTcDeviceRecord& record, cons
                                       bool seeked, tEvents& events)
 {
     uint16_t sum = TcInternetChecksum(raw, gvcp::kDiscoveryAnswerSize);
-    // A device that answers discovery or a seek runs its firmware again: it
-    // leaves loader mode (for the transport too, through the back event),
-    // and whether pings reach it is to be found out anew.
+    // A device that answers discovery runs its firmware again: it leaves
+    // loader mode (for the transport too, through the back event), and
+    // whether pings reach it is to be found out anew.
     bool leftLoader = record.loader;
     if (leftLoader) {
         record.loader = false;

@@ -56,6 +56,8 @@ public:
     tTcStatus ConnectionInfo(uint32_t id, Connection& connection);
     tTcStatus CopyAnnouncement(uint32_t id, gvcp::DiscoveryInfo& announcement);
     bool IsReachable(uint32_t id);
+    // Pings have judged it unreachable (not merely: not judged yet).
+    bool IsJudgedUnreachable(uint32_t id);
     void SetSessionOpen(uint32_t id, bool open);
     // The device stopped answering its control session: it counts as
     // missing, without an event of its own, until it answers discovery
@@ -116,6 +118,7 @@ private:
     void OnPingAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                       const sockaddr_in& source);
     void OpenLoaderPort(bool on);
+    void ForgetLoaderMode(uint32_t id);
     void OnLoaderAnnouncement(uint32_t size, const sockaddr_in& source, uint32_t arrival);
     void OnSeekAnswer(const gvcp::AckHeader& header, const uint8_t* payload,
                       const sockaddr_in& source, const uint8_t* adapterMac);

@@ -68,6 +68,16 @@ std::vector<uint32_t> cTcGigETransport::List(bool reachable)
     return ids;
 }
 
+std::vector<uint32_t> cTcGigETransport::ListLoaders()
+{
+    cTcLockGuard guard(*this);
+    std::vector<uint32_t> ids;
+    for (const auto& [id, entry] : entries)
+        if (entry.present && entry.loader)
+            ids.push_back(id);
+    return ids;
+}
+
 size_t cTcGigETransport::EntryCount()
 {
     cTcLockGuard guard(*this);

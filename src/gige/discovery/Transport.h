@@ -45,6 +45,8 @@ public:
 
     // Present devices whose reachability matches, in ascending id order.
     std::vector<uint32_t> List(bool reachable);
+    // Present devices in loader mode, in ascending id order.
+    std::vector<uint32_t> ListLoaders();
     bool IsPresent(uint32_t id);
     bool IsOpenable(uint32_t id);
     bool IsListable(uint32_t id);
