@@ -255,6 +255,13 @@ uint32_t ParseWriteRegisters(const uint8_t* payload, uint32_t length, uint32_t s
     return std::min(index, sent);
 }
 
+uint32_t ParseRefusedWrite(const uint8_t* payload, uint32_t length, uint32_t sent)
+{
+    if (length < 4)
+        return 0;
+    return std::min<uint32_t>(TcGet16(payload + 2), sent);
+}
+
 bool ParseReadMemory(const uint8_t* payload, uint32_t length, uint32_t& address,
                      const uint8_t*& data, uint32_t& dataLength)
 {
