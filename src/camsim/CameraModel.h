@@ -11,6 +11,7 @@
 #include "RegisterSpace.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ public:
     // acknowledges only the first).
     void setConcatenation(bool on);
     bool concatenation() const { return concatenation_; }
+    // Firmware that lists a register it does not serve: reads and writes of
+    // it answer invalid address.
+    void unserve(std::uint32_t address) { unserved_.insert(address); }
     Peer controller() const { return controller_; }
 
     // Loader mode: the announcement sent to port 3956 of every host.
@@ -155,6 +159,7 @@ private:
     Peer controller_;
     bool foreignControl_ = false;
     bool concatenation_ = true;
+    std::set<std::uint32_t> unserved_;
     std::uint64_t lastControllerMs_ = 0;
     std::uint64_t nowMs_ = 0;
     bool acquiring_ = false;

@@ -7,6 +7,14 @@
 
 template <class Value, class Typed>
 class pTcGigENumber : public pTcGigEKind<Typed> {
+public:
+    // A range the application could not satisfy (a camera whose maximum
+    // reads below its minimum) leaves nothing to offer.
+    bool IsAvailable() const override
+    {
+        return Typed::IsAvailable() && !(this->minimum > this->maximum);
+    }
+
 protected:
     pTcGigENumber(const sTcGigEPlace& place, Value min, Value max) : pTcGigEKind<Typed>(place)
     {
