@@ -683,13 +683,19 @@ bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeade
     return true;
 }
 
-// A refused write still says how many registers it wrote before the one
-// refused: the caller's count must not claim fewer (or more) than that.
+// A refused command still says how far it got: a write counts the
+// registers it wrote before the one refused, a read carries the values it
+// read before it. The caller's count must not claim fewer (or more).
 void cTcGigEController::TakeRefusal(sTcGigECommand& command, const gvcp::AckHeader& header,
                                     const uint8_t* payload)
 {
-    if (command.kind == eTcCommandKind::Register && command.command == gvcp::kWriteRegCmd)
+    if (command.kind != eTcCommandKind::Register)
+        return;
+    if (command.command == gvcp::kWriteRegCmd)
         command.answered = gvcp::ParseRefusedWrite(payload, header.length, command.count);
+    else
+        command.answered =
+            gvcp::ParseReadRegisters(payload, header.length, command.values, command.count);
 }
 
 namespace {

@@ -87,6 +87,13 @@ tTcStatus StatusToInternal(uint16_t status)
     }
 }
 
+bool IsRefusal(tTcStatus result)
+{
+    return result == tTcStatus::InternalFault || result == tTcStatus::NotSupported ||
+           result == tTcStatus::BadParameter || result == tTcStatus::Forbidden ||
+           result == tTcStatus::CameraFault || result == tTcStatus::NotFound;
+}
+
 uint32_t BuildCommand(uint8_t* buffer, uint32_t capacity, uint8_t flags, uint16_t command,
                       uint16_t requestId, const uint8_t* payload, uint32_t payloadLength)
 {

@@ -83,6 +83,10 @@ struct LoaderAnnouncement {
 
 // The GVCP status of an answer as an internal status code.
 tTcStatus StatusToInternal(uint16_t status);
+// Whether a command's result is the device's refusal (it answered, and
+// would answer the same again) rather than no answer, a busy device or a
+// local failure.
+bool IsRefusal(tTcStatus result);
 
 // Request ids run 1..0xFFFF; 0 is never sent.
 inline uint16_t NextRequestId(uint16_t id)
