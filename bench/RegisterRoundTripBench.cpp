@@ -39,6 +39,8 @@ using tessra::test::SimCamera;
 
 constexpr int kRoundTrips = 3000;
 constexpr int kOpens = 10;
+constexpr int kSlowOpens = 3;
+constexpr int kSlowAnswerMs = 50;
 // Each has its own camera in the lab; the first is the one read above.
 constexpr const char* kProfiles[] = {"mono", "bayer", "trigger-features", "single-trigger",
                                      "legacy"};
@@ -158,12 +160,30 @@ void ThroughExport(benchmark::State& state)
     });
 }
 
-// An attribute without a cache or dependents: one register round trip.
-void AttributeGetUncached(benchmark::State& state)
+// A monitor's attributes never answer from a cache: each get of a value
+// that has not changed is one register round trip, its dependents untold.
+void OpenMonitor(const benchmark::State& state)
 {
-    MeasureRoundTrips(state, [] {
+    if (TcInitialize() != TcErrNone)
+        Fail("TcInitialize failed");
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+    while (TcCameraCount() == 0) {
+        if (Clock::now() > until)
+            Fail("the camera was not found");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    (void)state;
+    if (TcCameraOpen(gvcp::UniqueIdOf(MacOf(camera)), TcAccessMonitor, &exported) != TcErrNone)
+        Fail("the camera did not open as monitor");
+}
+
+void AttributeGetUncached(benchmark::State& state, const char* name, bool isFloat)
+{
+    MeasureRoundTrips(state, [name, isFloat] {
         uint32_t value = 0;
-        return TcAttrUint32Get(exported, "TotalBytesPerFrame", &value) == TcErrNone;
+        float number = 0;
+        return (isFloat ? TcAttrFloat32Get(exported, name, &number)
+                        : TcAttrUint32Get(exported, name, &value)) == TcErrNone;
     });
 }
 
@@ -177,6 +197,18 @@ void AttributeGetCached(benchmark::State& state)
 }
 
 // ---- Opening a camera with its catalogue -------------------------------
+
+NetLab* labInUse = nullptr;
+
+// GVCP commands the camera has received since it started.
+uint64_t CommandsAt(const SimCamera& simulated)
+{
+    const std::string status = labInUse->control(simulated.name, "status");
+    const size_t at = status.find("commands=");
+    if (at == std::string::npos)
+        Fail("the camera does not count its commands");
+    return std::stoull(status.substr(at + 9));
+}
 
 void OpenWithCatalogue(benchmark::State& state, size_t profile)
 {
@@ -192,8 +224,10 @@ void OpenWithCatalogue(benchmark::State& state, size_t profile)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::vector<double> samples;
+    uint64_t commands = 0;
     for (auto _ : state) {
         hTcCamera opened = nullptr;
+        const uint64_t before = CommandsAt(target);
         const Clock::time_point start = Clock::now();
         if (TcCameraOpen(id, TcAccessMaster, &opened) != TcErrNone) {
             state.SkipWithError("the camera did not open");
@@ -202,9 +236,12 @@ void OpenWithCatalogue(benchmark::State& state, size_t profile)
         samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         state.PauseTiming();
         TcCameraClose(opened);
+        commands = CommandsAt(target) - before;
         state.ResumeTiming();
     }
     TcUnInitialize();
+    // Counted at the camera: the open and the close, GVCP commands.
+    state.counters["commands"] = static_cast<double>(commands);
     if (samples.empty())
         return;
     std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
@@ -263,10 +300,20 @@ BENCHMARK(ThroughExport)
     ->Iterations(kRoundTrips)
     ->Setup(OpenExported)
     ->Teardown(CloseExported);
-BENCHMARK(AttributeGetUncached)
-    ->Name("RegisterRead/AttributeGetUncached")
+BENCHMARK_CAPTURE(AttributeGetUncached, Width, "Width", false)
+    ->Name("RegisterRead/AttributeGetUncached/Width")
     ->Iterations(kRoundTrips)
-    ->Setup(OpenExported)
+    ->Setup(OpenMonitor)
+    ->Teardown(CloseExported);
+BENCHMARK_CAPTURE(AttributeGetUncached, ExposureValue, "ExposureValue", false)
+    ->Name("RegisterRead/AttributeGetUncached/ExposureValue")
+    ->Iterations(kRoundTrips)
+    ->Setup(OpenMonitor)
+    ->Teardown(CloseExported);
+BENCHMARK_CAPTURE(AttributeGetUncached, TotalBytesPerFrame, "TotalBytesPerFrame", false)
+    ->Name("RegisterRead/AttributeGetUncached/TotalBytesPerFrame")
+    ->Iterations(kRoundTrips)
+    ->Setup(OpenMonitor)
     ->Teardown(CloseExported);
 BENCHMARK(AttributeGetCached)
     ->Name("RegisterRead/AttributeGetCached")
@@ -286,11 +333,23 @@ int main(int argc, char** argv)
     if (status >= 0)
         return status;
     NetLab lab; // removes the camera at the end
+    labInUse = &lab;
     for (const char* profile : kProfiles) {
         profileCameras.push_back(lab.addCamera(std::string("cam-") + profile, profile));
         benchmark::RegisterBenchmark((std::string("CameraOpen/") + profile).c_str(),
                                      OpenWithCatalogue, profileCameras.size() - 1)
             ->Iterations(kOpens);
+    }
+    // The same with answers 50 ms late: what an open costs a user whose
+    // camera is slow to answer is its command count times the delay.
+    for (const char* profile : kProfiles) {
+        profileCameras.push_back(lab.addCamera(std::string("slow-") + profile, profile, {},
+                                               {"delay " + std::to_string(kSlowAnswerMs)}));
+        benchmark::RegisterBenchmark(
+            (std::string("CameraOpen/") + profile + "/delay" + std::to_string(kSlowAnswerMs))
+                .c_str(),
+            OpenWithCatalogue, profileCameras.size() - 1)
+            ->Iterations(kSlowOpens);
     }
     camera = profileCameras.front();
     return TcRunRatioBenchmarks(argc, argv);

@@ -29,10 +29,16 @@ tTcStatus cTcGigECamera::Open(uint32_t access)
         mode = master ? cTcGigESession::Master : cTcGigESession::Monitor;
     else
         mode = cTcGigESession::Bare;
+    // The build reads what the open already fetched, in a few commands.
+    if (!(access & kTcAccessNoCatalogue)) {
+        sTcCatalogueReads build = TcCatalogueReadRegisters();
+        session.KeepOpenReads(build.groups, build.count);
+    }
     tTcStatus opened = session.Open(mode);
     if (opened.Failed())
         return opened;
     tTcStatus built = AfterOpen(opened, access);
+    session.ForgetOpenReads(); // values read from now on come from the camera
     if (built.Failed())
         session.Close().Ignore(); // the build's failure is the answer
     return built;

@@ -526,7 +526,7 @@ std::uint16_t CameraModel::readRegister(std::uint32_t address, std::uint32_t& va
 {
     if (address % 4 != 0)
         return gvcp::kBadAlignment;
-    if (!regs_.readable(address))
+    if (!regs_.readable(address) || unserved_.count(address) != 0)
         return gvcp::kInvalidAddress;
     value = regs_.get(address);
     return gvcp::kSuccess;
@@ -537,7 +537,7 @@ std::uint16_t CameraModel::writeRegister(std::uint32_t address, std::uint32_t va
 {
     if (address % 4 != 0)
         return gvcp::kBadAlignment;
-    if (!regs_.exists(address))
+    if (!regs_.exists(address) || unserved_.count(address) != 0)
         return gvcp::kInvalidAddress;
     if (!regs_.writable(address))
         return gvcp::kWriteProtect;

@@ -11,6 +11,7 @@
 #include "RegisterSpace.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ public:
     // acknowledges only the first).
     void setConcatenation(bool on);
     bool concatenation() const { return concatenation_; }
+    // Firmware that lists a register it does not serve: reads and writes of
+    // it answer invalid address.
+    void unserve(std::uint32_t address) { unserved_.insert(address); }
     Peer controller() const { return controller_; }
     // READMEM requests received; a resend (the same request id from the same
     // peer as the last one) is the same request.
@@ -161,6 +165,7 @@ private:
     std::uint64_t memoryReads_ = 0;
     Peer lastMemoryReader_;
     std::uint16_t lastMemoryRequest_ = 0;
+    std::set<std::uint32_t> unserved_;
     std::uint64_t lastControllerMs_ = 0;
     std::uint64_t nowMs_ = 0;
     bool acquiring_ = false;

@@ -390,6 +390,7 @@ void Device::receiveGvcp(std::uint64_t now)
             std::lock_guard lock(mutex_);
             if (faults_.unplugged)
                 continue;
+            ++commandsReceived_;
             delay = faults_.answerDelayMs;
             const Peer peer{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
             model_->handle(buffer, static_cast<std::size_t>(n), peer, now, out);
@@ -564,6 +565,16 @@ std::string Device::control(const std::string& line)
                                 static_cast<std::uint32_t>(value));
         return "ok";
     }
+    if (verb == "unserve") {
+        std::string addressText;
+        in >> addressText;
+        char* end = nullptr;
+        const unsigned long address = std::strtoul(addressText.c_str(), &end, 0);
+        if (addressText.empty() || *end != '\0' || address > 0xFFFFFFFFul)
+            return "error usage: unserve ADDRESS";
+        model_->unserve(static_cast<std::uint32_t>(address));
+        return "ok";
+    }
     if (verb == "take-control") {
         model_->takeControlForeign();
         return "ok";
@@ -589,7 +600,8 @@ std::string Device::control(const std::string& line)
           << " unplugged=" << (faults_.unplugged ? 1 : 0)
           << " concatenation=" << (model_->concatenation() ? 1 : 0)
           << " dropped=" << packetsDropped_ << " resent=" << packetsResent_
-          << " memory-reads=" << model_->memoryReads();
+          << " memory-reads=" << model_->memoryReads()
+          << " commands=" << commandsReceived_;
         return s.str();
     }
     std::string error;

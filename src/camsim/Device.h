@@ -139,6 +139,9 @@ private:
     Pacer pacer_;
     // Written by the stream thread, read by "status".
     std::atomic<std::uint64_t> packetsDropped_{0}, packetsResent_{0};
+    // GVCP datagrams taken on the control port (not while unplugged), read by
+    // "status": tests count a host's round trips with it.
+    std::uint64_t commandsReceived_ = 0;
 };
 
 } // namespace camsim

@@ -210,7 +210,7 @@ TEST(ControlFeatures, WhatFailsTheBuild)
         {"exposure mode offers nothing", 0x1, kExposureModes, 0x1, false, TcErrNotFound},
         {"gain limit unreadable", 0x2, 0x1414C, 0, true, TcErrUnplugged},
         {"iris offers no mode", 0x10, 0x14200, 0x30, false, TcErrNotFound},
-        {"ten configurations", 0, kConfigCount, 10, false, 1011},
+        {"ten configurations (bounded to nine)", 0, kConfigCount, 10, false, 0},
         {"configuration count unreadable", 0, kConfigCount, 0, true, TcErrUnplugged},
     };
     for (const Case& c : cases) {

@@ -157,6 +157,55 @@ TEST(GigEUint, FailuresAndForeignValuesLeaveCacheAndListenersAlone)
     EXPECT_EQ(value, 43u);
 }
 
+// A read tells the dependents only of a value that differs from the last
+// one read or written, whether or not the kind caches: a get of an
+// unchanged value costs one read and nothing more.
+TEST(GigENumbers, ReadsTellOnlyOfAChangedValueWritesAlways)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool disable;
+    };
+    for (Case c :
+         {Case{"cached", kReadWrite, false}, Case{"volatile", kReadWrite | TcFlagVolatile, false},
+          Case{"monitor open", kReadWrite, true}}) {
+        FakeRegisters regs;
+        regs.regs[kReg] = 640;
+        pTcGigEAttrGenericUint width(At(regs, c.flags), 0, 2000);
+        sTcGigEPlace next = At(regs, c.flags);
+        next.field.base = kReg + 4;
+        pTcGigEAttrGenericFloat exposure(next, 0.0f, 100.0f);
+        if (c.disable) {
+            width.DisableCache();
+            exposure.DisableCache();
+        }
+        Listener listener;
+        ASSERT_EQ(width.AddDependent(listener), 0u);
+        ASSERT_EQ(exposure.AddDependent(listener), 0u);
+        regs.regs[kReg + 4] = 0x41480000u; // 12.5
+        uint32_t value = 0;
+        float number = 0;
+        EXPECT_EQ(width.GetUint(value), 0u);
+        EXPECT_EQ(exposure.GetFloat(number), 0u);
+        EXPECT_EQ(listener.told, 2) << c.name << ": the first read of each tells";
+        width.Invalidate();
+        exposure.Invalidate();
+        EXPECT_EQ(width.GetUint(value), 0u);
+        EXPECT_EQ(exposure.GetFloat(number), 0u);
+        EXPECT_EQ(listener.told, 2) << c.name << ": unchanged";
+        EXPECT_EQ(width.SetUint(640), 0u);
+        EXPECT_EQ(listener.told, 3) << c.name << ": a write always tells";
+        width.Invalidate();
+        EXPECT_EQ(width.GetUint(value), 0u);
+        EXPECT_EQ(listener.told, 3) << c.name << ": the value written read back";
+        regs.regs[kReg] = 800;
+        width.Invalidate();
+        EXPECT_EQ(width.GetUint(value), 0u);
+        EXPECT_EQ(listener.told, 4) << c.name << ": changed";
+    }
+}
+
 TEST(GigEUint, NarrowFieldsKeepTheRestOfTheRegister)
 {
     FakeRegisters regs;
@@ -204,15 +253,15 @@ TEST(GigEEnum, NamesAndValuesAreEntriesAndOnlyChangesAreTold)
     EXPECT_STREQ(name, "MultiFrame");
     EXPECT_EQ(mode.GetString(name), 0u); // uncached: both reach the camera
     EXPECT_EQ(regs.reads, 2);
-    // An uncached enumeration compares with what it last read, not with
-    // what it wrote: the first read tells, the same value again does not.
-    EXPECT_EQ(listener.told, 2);
+    // An uncached enumeration compares with what it last read or wrote:
+    // reading back the value it wrote tells nothing.
+    EXPECT_EQ(listener.told, 1);
 
     regs.regs[kReg] = 1;
     uint32_t value = 0;
     EXPECT_EQ(mode.GetUint(value), 0u);
     EXPECT_EQ(value, 1u);
-    EXPECT_EQ(listener.told, 3);
+    EXPECT_EQ(listener.told, 2);
     regs.regs[kReg] = 7;
     EXPECT_EQ(mode.GetString(name), TcErrOutOfRange);
     EXPECT_EQ(mode.PeekString(name), TcErrOutOfRange); // nothing cached: it asks the camera

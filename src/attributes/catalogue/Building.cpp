@@ -1,5 +1,6 @@
 #include "attributes/catalogue/Building.h"
 
+#include "core/Trace.h"
 #include "gige/control/Session.h"
 
 sTcSessionFacts TcSessionFacts(pTcRegInterface& registers)
@@ -20,12 +21,23 @@ uint32_t TcReadOffered(pTcRegInterface& registers, uint32_t inquiry)
     return offered;
 }
 
+bool TcCameraRefused(tTcStatus status)
+{
+    return status == tTcStatus::InternalFault || status == tTcStatus::NotSupported ||
+           status == tTcStatus::Forbidden || status == tTcStatus::BadParameter ||
+           status == tTcStatus::CameraFault;
+}
+
 tTcStatus TcAdoptBuilt(cTcAttributeMap& map, const char* name,
                        std::unique_ptr<pTcAttribute> attribute)
 {
     if (!attribute)
         return tTcStatus::NoMemory;
-    if (tTcStatus built = attribute->Status(); built.Failed())
-        return built;
+    if (tTcStatus built = attribute->Status(); built.Failed()) {
+        if (!TcCameraRefused(built))
+            return built;
+        Trace("%s left out: the camera does not serve its registers (%u)", name, built.Code());
+        return tTcStatus::Success;
+    }
     return map.Adopt(name, std::move(attribute));
 }

@@ -28,9 +28,16 @@ inline constexpr bool TcBitSet(uint32_t value, unsigned bit)
     return ((value >> bit) & 1u) != 0;
 }
 
+// Whether a construction failed because the camera refused a register it
+// advertised (it answered, but does not serve the register): such an
+// attribute is left out and the build goes on. A camera that does not
+// answer, or a fault of the library, still fails the build.
+bool TcCameraRefused(tTcStatus status);
+
 // Adds the attribute under name once its construction succeeded; a failed
 // construction's status (or a missing attribute: NoMemory) is answered and
-// the attribute destroyed.
+// the attribute destroyed. One the camera refused is left out, with a trace
+// line, and Success answered.
 tTcStatus TcAdoptBuilt(cTcAttributeMap& map, const char* name,
                        std::unique_ptr<pTcAttribute> attribute);
 
@@ -42,7 +49,8 @@ tTcStatus TcBuildInto(cTcAttributeMap& map, const char* name, Arguments&&... arg
                             new (std::nothrow) Kind(std::forward<Arguments>(arguments)...)));
 }
 
-// The same, and added points at the attribute the map now holds.
+// The same, and added points at the attribute the map now holds (nullptr
+// when it was left out).
 template <class Kind, class... Arguments>
 tTcStatus TcBuildHeld(cTcAttributeMap& map, const char* name, pTcAttribute*& added,
                       Arguments&&... arguments)
@@ -52,6 +60,6 @@ tTcStatus TcBuildHeld(cTcAttributeMap& map, const char* name, pTcAttribute*& add
     pTcAttribute* held = attribute.get();
     if (tTcStatus adopted = TcAdoptBuilt(map, name, std::move(attribute)); adopted.Failed())
         return adopted;
-    added = held;
+    added = map.Exists(name) ? held : nullptr;
     return tTcStatus::Success;
 }

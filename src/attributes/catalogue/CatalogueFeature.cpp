@@ -1,14 +1,19 @@
 #include "attributes/catalogue/CatalogueFeature.h"
 
 #include "attributes/catalogue/Building.h"
+#include "core/Trace.h"
 
 tTcStatus pTcGigECatalogueFeature::Keep(std::vector<Built>& built, const char* name,
                                         std::unique_ptr<pTcAttribute> attribute)
 {
     if (!attribute)
         return tTcStatus::NoMemory;
-    if (attribute->Status().Failed())
-        return attribute->Status();
+    if (tTcStatus made = attribute->Status(); made.Failed()) {
+        if (!TcCameraRefused(made))
+            return made;
+        Trace("%s left out: the camera does not serve its registers (%u)", name, made.Code());
+        return tTcStatus::Success;
+    }
     try {
         built.push_back({name, std::move(attribute)});
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "attributes/gige/GenericEnum.h"
+#include "core/Trace.h"
 
 namespace {
 
@@ -63,8 +64,12 @@ tTcStatus cTcGigEFeatureConfigFile::Build(cTcAttributeMap& camera)
     uint32_t count = 0;
     if (tTcStatus read = registers.ReadUint32(kCount, count); read.Failed())
         return read;
-    if (count > MaxEntries)
-        return tTcStatus::TooManyEntries;
+    // A count past the entries there can be is a camera's fault: it offers
+    // the entries there can be.
+    if (count > MaxEntries) {
+        Trace("configuration file count %u bounded to %u", count, MaxEntries);
+        count = MaxEntries;
+    }
     std::vector<Built> built;
     tTcStatus made =
         Make<cTcGigEAttrConfigFileEntry>(built, "ConfigFilePowerUp", registers, kPowerUp, count);

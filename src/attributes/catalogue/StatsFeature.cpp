@@ -51,7 +51,7 @@ tTcStatus cTcGigEFeatureStats::Publish(cTcAttributeMap& camera, const char* name
             TcBuildHeld<Kind>(camera, name, added, std::forward<Arguments>(arguments)...);
         built.Failed())
         return built;
-    return AddAttribute(name, *added);
+    return added ? AddAttribute(name, *added) : tTcStatus::Success;
 }
 
 tTcStatus cTcGigEFeatureStats::Build(cTcAttributeMap& camera)

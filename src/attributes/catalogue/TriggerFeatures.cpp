@@ -87,7 +87,7 @@ tTcStatus pTcGigETriggerFeature::Publish(cTcAttributeMap& camera, const char* na
                                             std::forward<Arguments>(arguments)...);
         built.Failed())
         return built;
-    return AddAttribute(name, *added);
+    return added ? AddAttribute(name, *added) : tTcStatus::Success;
 }
 
 tTcStatus pTcGigETriggerFeature::Build(cTcAttributeMap& camera)

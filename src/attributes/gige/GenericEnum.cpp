@@ -57,10 +57,10 @@ tTcStatus pTcGigEAttrGenericEnum::WriteEntry(uint32_t value)
 {
     if (tTcStatus written = TcWriteField(*this, value); written.Failed())
         return written;
-    if (Caches()) {
+    cached = value; // uncached too: the next read compares against it
+    cachedKnown = true;
+    if (Caches())
         cacheValid = true;
-        cached = value;
-    }
     NotifyChanged();
     return tTcStatus::Success;
 }
@@ -78,10 +78,11 @@ tTcStatus pTcGigEAttrGenericEnum::ReadEntry(uint32_t& value)
     const char* name = nullptr;
     if (tTcStatus known = entries.NameOf(read, name); known.Failed())
         return known;
-    // Even an uncached enumeration remembers the last value, so that it
-    // tells only of changes.
-    bool tell = read != cached || Caches();
+    // Even an uncached enumeration remembers the last value, so that a read
+    // tells only of a change.
+    bool tell = !cachedKnown || read != cached;
     cached = read;
+    cachedKnown = true;
     if (Caches())
         cacheValid = true;
     value = read;

@@ -35,5 +35,6 @@ protected:
     virtual uint32_t FromRegister(uint32_t read) const { return read; }
 
     uint32_t cached = 0;
+    bool cachedKnown = false; // a value was read or written since the build
     bool automaticModes = false;
 };

@@ -7,6 +7,14 @@
 
 template <class Value, class Typed>
 class pTcGigENumber : public pTcGigEKind<Typed> {
+public:
+    // A range the application could not satisfy (a camera whose maximum
+    // reads below its minimum) leaves nothing to offer.
+    bool IsAvailable() const override
+    {
+        return Typed::IsAvailable() && !(this->minimum > this->maximum);
+    }
+
 protected:
     pTcGigENumber(const sTcGigEPlace& place, Value min, Value max) : pTcGigEKind<Typed>(place)
     {
@@ -62,11 +70,14 @@ protected:
     }
 
     // Caches (when caching applies) a value the camera holds now and tells
-    // the dependents: a cached kind of every value that reached the camera,
-    // an uncached one only of a read that differs from what it last kept.
+    // the dependents of every write, but of a read only when it differs from
+    // the last value read or written: an unchanged value costs its dependents
+    // no traffic. Uncached kinds remember that value for this alone.
     void Took(Value value, bool fromRead)
     {
-        bool tell = !fromRead || this->Caches() || value != cached;
+        bool tell = !fromRead || !lastKnown || value != last;
+        last = value;
+        lastKnown = true;
         if (this->Caches()) {
             this->cacheValid = true;
             cached = value;
@@ -76,4 +87,8 @@ protected:
     }
 
     Value cached{};
+
+private:
+    Value last{};
+    bool lastKnown = false;
 };

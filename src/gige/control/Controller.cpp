@@ -563,6 +563,8 @@ void cTcGigEController::OnAnswer(const uint8_t* datagram, uint32_t size, const s
         return;
     if (header.status == gvcp::kStatusSuccess && !TakeAnswer(*current, header, payload))
         return; // not ours after all: keep waiting
+    if (header.status != gvcp::kStatusSuccess)
+        TakeRefusal(*current, header, payload);
     requestId = gvcp::NextRequestId(requestId);
     awaitingAnswer = false; // the resend timer stops when it next fires
     const bool callerWaits = current->done != nullptr;
@@ -605,12 +607,12 @@ void cTcGigEController::OnPendingAck(const gvcp::AckHeader& header, const uint8_
 
 namespace {
 
-// Completes a command with "malformed": the answer is the command's (id,
-// code, sender) but does not carry what the command asked for.
+// Completes a command as the camera's fault: the answer is the command's
+// (id, code, sender) but does not carry what the command asked for.
 bool Malformed(sTcGigECommand& command, const char* what)
 {
     Trace("answer to 0x%x malformed: %s", command.command, what);
-    command.internalResult = tTcStatus::Malformed;
+    command.internalResult = tTcStatus::CameraFault;
     return true;
 }
 
@@ -679,6 +681,21 @@ bool cTcGigEController::TakeAnswer(sTcGigECommand& command, const gvcp::AckHeade
         return true;
     }
     return true;
+}
+
+// A refused command still says how far it got: a write counts the
+// registers it wrote before the one refused, a read carries the values it
+// read before it. The caller's count must not claim fewer (or more).
+void cTcGigEController::TakeRefusal(sTcGigECommand& command, const gvcp::AckHeader& header,
+                                    const uint8_t* payload)
+{
+    if (command.kind != eTcCommandKind::Register)
+        return;
+    if (command.command == gvcp::kWriteRegCmd)
+        command.answered = gvcp::ParseRefusedWrite(payload, header.length, command.count);
+    else
+        command.answered =
+            gvcp::ParseReadRegisters(payload, header.length, command.values, command.count);
 }
 
 namespace {

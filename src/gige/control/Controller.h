@@ -17,8 +17,9 @@
 // is not an answer: the command keeps waiting and is resent. An answer whose
 // payload does not carry what the command asked for (fewer register values
 // than asked, a memory block shorter than asked or for another address, a
-// multi-register write without its index) completes the command with Malformed,
-// never as a success with old data, and never counts as a lost device.
+// multi-register write without its index) completes the command with
+// CameraFault (the camera's fault, not the library's), never as a success
+// with old data, and never counts as a lost device.
 // A PENDING_ACK from the device for the current request extends that
 // command's wait (see kMaxPendingAckWait).
 #pragma once
@@ -154,6 +155,8 @@ private:
     uint32_t BuildDatagram(const sTcGigECommand& command);
     void OnAnswer(const uint8_t* datagram, uint32_t size, const sockaddr_in& source);
     bool TakeAnswer(sTcGigECommand& command, const gvcp::AckHeader& header, const uint8_t* payload);
+    void TakeRefusal(sTcGigECommand& command, const gvcp::AckHeader& header,
+                     const uint8_t* payload);
     void OnPendingAck(const gvcp::AckHeader& header, const uint8_t* payload);
     void ScheduleResend(uint32_t milliseconds);
     void OnResendTimer();

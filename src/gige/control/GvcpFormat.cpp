@@ -87,6 +87,13 @@ tTcStatus StatusToInternal(uint16_t status)
     }
 }
 
+bool IsRefusal(tTcStatus result)
+{
+    return result == tTcStatus::InternalFault || result == tTcStatus::NotSupported ||
+           result == tTcStatus::BadParameter || result == tTcStatus::Forbidden ||
+           result == tTcStatus::CameraFault || result == tTcStatus::NotFound;
+}
+
 uint32_t BuildCommand(uint8_t* buffer, uint32_t capacity, uint8_t flags, uint16_t command,
                       uint16_t requestId, const uint8_t* payload, uint32_t payloadLength)
 {
@@ -253,6 +260,13 @@ uint32_t ParseWriteRegisters(const uint8_t* payload, uint32_t length, uint32_t s
         return 0;
     uint32_t index = TcGet16(payload + 2);
     return std::min(index, sent);
+}
+
+uint32_t ParseRefusedWrite(const uint8_t* payload, uint32_t length, uint32_t sent)
+{
+    if (length < 4)
+        return 0;
+    return std::min<uint32_t>(TcGet16(payload + 2), sent);
 }
 
 bool ParseReadMemory(const uint8_t* payload, uint32_t length, uint32_t& address,

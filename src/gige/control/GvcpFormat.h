@@ -83,6 +83,10 @@ struct LoaderAnnouncement {
 
 // The GVCP status of an answer as an internal status code.
 tTcStatus StatusToInternal(uint16_t status);
+// Whether a command's result is the device's refusal (it answered, and
+// would answer the same again) rather than no answer, a busy device or a
+// local failure.
+bool IsRefusal(tTcStatus result);
 
 // Request ids run 1..0xFFFF; 0 is never sent.
 inline uint16_t NextRequestId(uint16_t id)
@@ -130,6 +134,9 @@ uint32_t ParseReadRegisters(const uint8_t* payload, uint32_t length, uint32_t* v
 // The written count of a WRITEREG answer: the number sent when the index
 // says all were written, else the index, capped at the number sent.
 uint32_t ParseWriteRegisters(const uint8_t* payload, uint32_t length, uint32_t sent);
+// The written count of a refused WRITEREG: its index counts the registers
+// written before the refused one, capped at the number sent; 0 without one.
+uint32_t ParseRefusedWrite(const uint8_t* payload, uint32_t length, uint32_t sent);
 // A READMEM answer: the address, then the data. False when shorter than 4.
 bool ParseReadMemory(const uint8_t* payload, uint32_t length, uint32_t& address,
                      const uint8_t*& data, uint32_t& dataLength);

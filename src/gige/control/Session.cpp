@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <span>
 #include <thread>
 
 #include "core/Bytes.h"
@@ -79,7 +80,29 @@ cTcGigESession::~cTcGigESession()
 
 // ---- Open and close ------------------------------------------------------
 
+void cTcGigESession::KeepOpenReads(const sTcPrefetchGroup* groups, size_t count)
+{
+    keptGroups = groups;
+    keptGroupCount = count;
+}
+
+void cTcGigESession::ForgetOpenReads()
+{
+    rememberReads = false;
+    openReads.clear();
+    keptGroups = nullptr;
+    keptGroupCount = 0;
+}
+
 tTcStatus cTcGigESession::Open(uint32_t requested)
+{
+    tTcStatus result = OpenRemembering(requested);
+    if (result.Failed() || keptGroupCount == 0)
+        ForgetOpenReads();
+    return result;
+}
+
+tTcStatus cTcGigESession::OpenRemembering(uint32_t requested)
 {
     controller->Enable(true);
     if (controller->WaitStarted(2000).Failed()) {
@@ -88,6 +111,9 @@ tTcStatus cTcGigESession::Open(uint32_t requested)
     }
     present = true;
     capabilityKnown = false;
+    openReads.clear();
+    rememberReads = true;
+    PrefetchOpenRegisters(requested);
     tTcStatus result;
     uint32_t expectedPrivilege = 0;
     if ((requested & 0x03) == 0x03) {
@@ -111,6 +137,85 @@ tTcStatus cTcGigESession::Open(uint32_t requested)
     controller->SetExpectedPrivilege(expectedPrivilege);
     access = requested;
     return tTcStatus::Success;
+}
+
+namespace {
+
+// What every open reads (a colour sensor's description and the stream
+// defaults included); none depends on another's value.
+constexpr uint32_t kOpenRegisters[] = {
+    gvcp::reg::kControlPrivilege,
+    gvcp::reg::kHeartbeatTimeout,
+    kSensorDescription,
+    kColourDescription,
+    gvcp::reg::kTickFrequencyHigh,
+    gvcp::reg::kTickFrequencyLow,
+    gvcp::reg::kGvcpCapability,
+    gvcp::reg::kStreamPacketSize,
+    kSensorWidth,
+    kSensorHeight,
+};
+
+} // namespace
+
+// Two commands where the device concatenates: the open's own registers with
+// every group without a gate and the gates themselves, then the groups
+// whose gate is set.
+void cTcGigESession::PrefetchOpenRegisters(uint32_t requested)
+{
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> second;
+    const std::span<const sTcPrefetchGroup> groups(keptGroups, keptGroupCount);
+    try {
+        if (requested != Bare)
+            first.assign(std::begin(kOpenRegisters), std::end(kOpenRegisters));
+        for (const sTcPrefetchGroup& group : groups)
+            if (group.gate == 0)
+                first.insert(first.end(), group.addresses, group.addresses + group.count);
+            else
+                first.push_back(group.gate);
+        Prefetch(first);
+        for (const sTcPrefetchGroup& group : groups) {
+            auto gate = openReads.find(group.gate);
+            if (group.gate != 0 && gate != openReads.end() && gate->second.status.Ok() &&
+                ((gate->second.value >> group.bit) & 1u) != 0)
+                second.insert(second.end(), group.addresses, group.addresses + group.count);
+        }
+        Prefetch(second);
+    } catch (const std::bad_alloc&) {
+        // what is not fetched is read on demand
+    }
+}
+
+void cTcGigESession::Prefetch(const std::vector<uint32_t>& wanted)
+{
+    std::vector<uint32_t> addresses;
+    for (uint32_t address : wanted)
+        if (openReads.count(address) == 0 &&
+            std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(address);
+    // One register per command gains nothing over reading on demand.
+    const size_t count = addresses.size();
+    if (count < 2 || !Concatenates())
+        return;
+    size_t first = 0;
+    while (first < count) {
+        uint32_t asked =
+            static_cast<uint32_t>(std::min<size_t>(gvcp::kMaxReadRegisters, count - first));
+        uint32_t values[gvcp::kMaxReadRegisters] = {};
+        uint32_t answered = asked;
+        tTcStatus result = controller->ReadRegisters(addresses.data() + first, values, answered);
+        answered = std::min(answered, asked);
+        for (uint32_t i = 0; i < answered; ++i)
+            openReads[addresses[first + i]] = {tTcStatus::Success, values[i]};
+        // A refusal ends the command at the register refused; the rest go
+        // in the next one.
+        if (result.Failed() && answered < asked)
+            openReads[addresses[first + answered]] = {result, 0};
+        if (result.Failed() && !gvcp::IsRefusal(result))
+            return; // no answer: what is left is read on demand, and fails there
+        first += result.Ok() ? asked : answered + 1;
+    }
 }
 
 tTcStatus cTcGigESession::OpenMaster()
@@ -330,8 +435,26 @@ void cTcGigESession::OnPresence(bool isPresent)
 
 tTcStatus cTcGigESession::ReadRegister(uint32_t address, uint32_t& value)
 {
+    if (rememberReads) {
+        if (auto found = openReads.find(address); found != openReads.end()) {
+            if (found->second.status.Ok())
+                value = found->second.value;
+            return found->second.status;
+        }
+    }
     uint32_t answered = 0;
-    return ReadRegisters(1, &address, &value, answered);
+    uint32_t read = 0;
+    tTcStatus result = ReadRegisters(1, &address, &read, answered);
+    if (result.Ok())
+        value = read;
+    if (rememberReads && (result.Ok() || gvcp::IsRefusal(result))) {
+        try {
+            openReads[address] = {result, read};
+        } catch (const std::bad_alloc&) {
+            // read again next time: slower, not wrong
+        }
+    }
+    return result;
 }
 
 tTcStatus cTcGigESession::WriteRegister(uint32_t address, uint32_t value)
@@ -382,6 +505,8 @@ tTcStatus cTcGigESession::ReadRegisters(uint32_t count, const uint32_t* addresse
 tTcStatus cTcGigESession::WriteRegisters(uint32_t count, const uint32_t* addresses,
                                          const uint32_t* values, uint32_t& written)
 {
+    for (uint32_t i = 0; rememberReads && i < count; ++i)
+        openReads.erase(addresses[i]);
     return ForRegisters(count, addresses, values, written, &cTcGigEController::WriteRegisters);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <netinet/in.h>
+#include <unordered_map>
 #include <vector>
 
 #include "capture/CaptureSession.h"
@@ -22,6 +23,16 @@
 #include "tessra.h"
 
 class cTcGigEStreamChannel;
+
+// Registers an open fetches up front for the reads that follow it. A group
+// with a gate is fetched only when the gate's bit reads set: the gate is an
+// inquiry register, fetched with the first command.
+struct sTcPrefetchGroup {
+    uint32_t gate = 0; // 0: always fetched
+    uint8_t bit = 0;
+    const uint32_t* addresses = nullptr;
+    size_t count = 0;
+};
 struct sTcStreamStats;
 
 class cTcGigESession : public pTcBase,
@@ -54,6 +65,15 @@ public:
     // has detached itself it may be destroyed.
     void SetObserver(pTcSessionObserver* observer);
 
+    // An open fetches the registers it reads together up front (several per
+    // command where the device concatenates) and reads each from the device
+    // once; a write forgets the register written. The registers the open
+    // reads do not change while it runs, nor do those given here: with them,
+    // the memory of reads lasts past the open, for the reads that follow it
+    // (the catalogue's build), until ForgetOpenReads. The groups must outlive
+    // the session.
+    void KeepOpenReads(const sTcPrefetchGroup* groups, size_t count);
+    void ForgetOpenReads();
     tTcStatus Open(uint32_t access);
     // NotOpen when not open.
     tTcStatus Close();
@@ -165,6 +185,13 @@ private:
     tTcStatus ForRegisters(uint32_t count, const uint32_t* addresses, Value* values, uint32_t& done,
                            tRegisterCommand<Value> command);
 
+    // Fetches the registers in as few commands as the device allows and
+    // remembers each answer: a value, or the refusal of the one register
+    // that ended a command early. A device that does not answer leaves the
+    // rest to be read one by one.
+    void Prefetch(const std::vector<uint32_t>& addresses);
+    void PrefetchOpenRegisters(uint32_t access);
+    tTcStatus OpenRemembering(uint32_t access);
     tTcStatus OpenMaster();
     tTcStatus OpenMonitor(uint32_t& privilege);
     void OpenBare();
@@ -199,6 +226,15 @@ private:
     uint32_t bayerPattern = 0;
     uint32_t capability = 0;
     bool capabilityKnown = false; // read during this open
+    // What the open read, while reads are remembered (see KeepOpenReads).
+    struct Remembered {
+        tTcStatus status;
+        uint32_t value = 0;
+    };
+    bool rememberReads = false;
+    std::unordered_map<uint32_t, Remembered> openReads;
+    const sTcPrefetchGroup* keptGroups = nullptr;
+    size_t keptGroupCount = 0;
     uint64_t tickFrequency = 0;
     // The sensor's size in pixels: the stream collector's upper limits for the
     // geometry a frame leader announces.

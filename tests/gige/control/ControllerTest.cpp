@@ -368,7 +368,7 @@ TEST(ControllerSettings, HeartbeatArithmetic)
 
 // ---- Answers that are not what the command asked for --------------------
 
-TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingTaken)
+TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsACameraFaultWithNothingTaken)
 {
     // Every answer has status 0; "done" is the count out for registers, the
     // bytes taken for memory (all or none).
@@ -383,31 +383,31 @@ TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingT
     const tBytes memory8 = {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
     const Case cases[] = {
         {"read of 3 answered with 2 values", gvcp::kReadRegCmd, 3,
-         ScriptedDevice::Words({0x1000, 0x1001}), tTcStatus::Malformed, 0},
-        {"read of 1 answered without a value", gvcp::kReadRegCmd, 1, {}, tTcStatus::Malformed, 0},
+         ScriptedDevice::Words({0x1000, 0x1001}), tTcStatus::CameraFault, 0},
+        {"read of 1 answered without a value", gvcp::kReadRegCmd, 1, {}, tTcStatus::CameraFault, 0},
         {"read of 2 answered with 3 values", gvcp::kReadRegCmd, 2,
          ScriptedDevice::Words({0x1000, 0x1001, 0x1002}), tTcStatus::Success, 2},
         {"memory of 8 answered with 4 bytes",
          gvcp::kReadMemCmd,
          8,
          {0, 0, 0xF0, 0x00, 0x10, 0x11, 0x12, 0x13},
-         tTcStatus::Malformed,
+         tTcStatus::CameraFault,
          0},
         {"memory answered for another address",
          gvcp::kReadMemCmd,
          8,
          {0, 0, 0xF0, 0x04, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17},
-         tTcStatus::Malformed,
+         tTcStatus::CameraFault,
          0},
         {"memory answered without an address",
          gvcp::kReadMemCmd,
          8,
          {0, 0},
-         tTcStatus::Malformed,
+         tTcStatus::CameraFault,
          0},
         {"memory answered whole", gvcp::kReadMemCmd, 8, memory8, tTcStatus::Success, 8},
         {"write of 3 with index 2", gvcp::kWriteRegCmd, 3, {0, 0, 0, 2}, tTcStatus::Success, 2},
-        {"write of 3 without an index", gvcp::kWriteRegCmd, 3, {}, tTcStatus::Malformed, 0},
+        {"write of 3 without an index", gvcp::kWriteRegCmd, 3, {}, tTcStatus::CameraFault, 0},
         {"write of 1 without an index", gvcp::kWriteRegCmd, 1, {}, tTcStatus::Success, 1},
     };
     for (const Case& c : cases) {
@@ -442,6 +442,34 @@ TEST_F(ControllerTest, MalformedAnswersCompleteTheCommandAsMalformedWithNothingT
     }
     EXPECT_EQ(observer.losses.load(), 0);
     EXPECT_TRUE(controller->IsRunning());
+}
+
+TEST_F(ControllerTest, ARefusedWriteCountsTheRegistersItsAcknowledgeSaysWereWritten)
+{
+    struct Case {
+        const char* what;
+        uint32_t count;
+        tBytes answer;
+        uint32_t done;
+    };
+    const Case cases[] = {
+        {"write of 3 refused at the third", 3, {0, 0, 0, 2}, 2},
+        {"write of 3 refused at the first", 3, {0, 0, 0, 0}, 0},
+        {"write of 3 claiming 9 written", 3, {0, 0, 0, 9}, 3},
+        {"write of 1 refused", 1, {0, 0, 0, 0}, 0},
+        {"write of 2 refused without an index", 2, {}, 0},
+    };
+    for (const Case& c : cases) {
+        device.SetResponder([&c](const tBytes& command) -> std::optional<tBytes> {
+            return ScriptedDevice::Ack(0x8004, gvcp::kWriteRegAck,
+                                       ScriptedDevice::RequestId(command), c.answer);
+        });
+        const uint32_t addresses[3] = {0x10, 0x14, 0x18};
+        const uint32_t values[3] = {1, 2, 3};
+        uint32_t done = c.count;
+        EXPECT_EQ(controller->WriteRegisters(addresses, values, done), TcErrForbidden) << c.what;
+        EXPECT_EQ(done, c.done) << c.what;
+    }
 }
 
 // ---- PENDING_ACK ---------------------------------------------------------
