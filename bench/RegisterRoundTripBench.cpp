@@ -203,11 +203,10 @@ NetLab* labInUse = nullptr;
 // GVCP commands the camera has received since it started.
 uint64_t CommandsAt(const SimCamera& simulated)
 {
-    const std::string status = labInUse->control(simulated.name, "status");
-    const size_t at = status.find("commands=");
-    if (at == std::string::npos)
+    const std::optional<uint64_t> commands = labInUse->statusCount(simulated.name, "commands");
+    if (!commands)
         Fail("the camera does not count its commands");
-    return std::stoull(status.substr(at + 9));
+    return *commands;
 }
 
 void OpenWithCatalogue(benchmark::State& state, size_t profile)

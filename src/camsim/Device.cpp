@@ -600,8 +600,7 @@ std::string Device::control(const std::string& line)
           << " unplugged=" << (faults_.unplugged ? 1 : 0)
           << " concatenation=" << (model_->concatenation() ? 1 : 0)
           << " dropped=" << packetsDropped_ << " resent=" << packetsResent_
-          << " memory-reads=" << model_->memoryReads()
-          << " commands=" << commandsReceived_;
+          << " memory-reads=" << model_->memoryReads() << " commands=" << commandsReceived_;
         return s.str();
     }
     std::string error;

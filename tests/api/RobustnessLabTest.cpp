@@ -299,11 +299,9 @@ namespace {
 // The READMEM requests a simulated camera has received so far.
 uint64_t MemoryReads(NetLab& lab, const std::string& name)
 {
-    const std::string status = lab.control(name, "status");
-    const std::string key = "memory-reads=";
-    size_t at = status.find(key);
-    EXPECT_NE(at, std::string::npos) << status;
-    return at == std::string::npos ? 0 : std::stoull(status.substr(at + key.size()));
+    std::optional<uint64_t> reads = lab.statusCount(name, "memory-reads");
+    EXPECT_TRUE(reads.has_value()) << lab.control(name, "status");
+    return reads.value_or(0);
 }
 
 } // namespace

@@ -55,10 +55,9 @@ protected:
     // GVCP commands the camera has received since it started.
     uint64_t Commands()
     {
-        std::string status = lab.control("cam1", "status");
-        size_t at = status.find("commands=");
-        EXPECT_NE(at, std::string::npos) << status;
-        return at == std::string::npos ? 0 : std::stoull(status.substr(at + 9));
+        std::optional<uint64_t> commands = lab.statusCount("cam1", "commands");
+        EXPECT_TRUE(commands.has_value()) << lab.control("cam1", "status");
+        return commands.value_or(0);
     }
 
     // Every attribute with its kind and flags, and the value of every

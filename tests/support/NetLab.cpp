@@ -168,4 +168,14 @@ std::string NetLab::control(const std::string& name, const std::string& command)
     return answer;
 }
 
+std::optional<std::uint64_t> NetLab::statusCount(const std::string& name, const std::string& key)
+{
+    const std::string status = control(name, "status");
+    const std::string field = " " + key + "=";
+    const size_t at = status.find(field);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtoull(status.c_str() + at + field.size(), nullptr, 10);
+}
+
 } // namespace tessra::test

@@ -3,6 +3,8 @@
 // reconfigures simulated cameras there.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ public:
     // One control command (faults, "name ...", "ip ...", "take-control"...);
     // returns the camera's answer line ("ok ..." or "error ...").
     std::string control(const std::string& name, const std::string& command);
+    // A counter from the camera's "status" line ("commands", "memory-reads",
+    // "resent"...); nullopt when the line has none of that name.
+    std::optional<std::uint64_t> statusCount(const std::string& name, const std::string& key);
 
 private:
     std::string script(const std::vector<std::string>& args);
