@@ -129,7 +129,7 @@ void Baseline(benchmark::State& state)
 
 hTcCamera exported = nullptr;
 
-void OpenExported(const benchmark::State&)
+void InitializeAndFindTheCamera()
 {
     if (TcInitialize() != TcErrNone)
         Fail("TcInitialize failed");
@@ -139,6 +139,11 @@ void OpenExported(const benchmark::State&)
             Fail("the camera was not found");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void OpenExported(const benchmark::State&)
+{
+    InitializeAndFindTheCamera();
     if (TcCameraOpen(gvcp::UniqueIdOf(MacOf(camera)), TcAccessMaster, &exported) != TcErrNone)
         Fail("the camera did not open as master");
 }
@@ -162,17 +167,9 @@ void ThroughExport(benchmark::State& state)
 
 // A monitor's attributes never answer from a cache: each get of a value
 // that has not changed is one register round trip, its dependents untold.
-void OpenMonitor(const benchmark::State& state)
+void OpenMonitor(const benchmark::State&)
 {
-    if (TcInitialize() != TcErrNone)
-        Fail("TcInitialize failed");
-    const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
-    while (TcCameraCount() == 0) {
-        if (Clock::now() > until)
-            Fail("the camera was not found");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    (void)state;
+    InitializeAndFindTheCamera();
     if (TcCameraOpen(gvcp::UniqueIdOf(MacOf(camera)), TcAccessMonitor, &exported) != TcErrNone)
         Fail("the camera did not open as monitor");
 }

@@ -50,6 +50,18 @@ protected:
         ASSERT_TRUE(WaitForCount(static_cast<uint32_t>(cameras), 5s));
     }
 
+    // A device in loader mode, once announced. Add and loader events are
+    // logged from the library's start.
+    SimCamera StartWithALoader()
+    {
+        EXPECT_EQ(TcInitialize(), TcErrNone);
+        EXPECT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
+        EXPECT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
+        SimCamera loader = lab.addCamera("boot", "loader");
+        EXPECT_TRUE(links.WaitFor(TcLinkLoader, IdOf(loader), 1, 8s));
+        return loader;
+    }
+
     NetLab lab;
     std::vector<SimCamera> added;
     LinkLog links;
@@ -381,12 +393,9 @@ void ExpectUnlistedLoader(uint32_t id)
 
 TEST_F(CameraLab, LoaderModeDeviceIsAnnouncedButNeverListed)
 {
-    ASSERT_EQ(TcInitialize(), TcErrNone);
-    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
-    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
-    SimCamera loader = lab.addCamera("boot", "loader");
+    SimCamera loader = StartWithALoader();
+    ASSERT_FALSE(HasFailure());
     uint32_t id = IdOf(loader);
-    ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
     // It keeps announcing itself every second.
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(links.Of(id), std::vector<eTcLinkEvent>{TcLinkLoader});
@@ -475,12 +484,9 @@ TEST_F(CameraLab, LoaderAnnouncementOfACameraOpenHereIsIgnored)
 // behind that hides the camera once it is back in its firmware.
 TEST_F(CameraLab, LoaderModeDeviceIsNotOpenedByAddressEither)
 {
-    ASSERT_EQ(TcInitialize(), TcErrNone);
-    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkLoader, &links), TcErrNone);
-    ASSERT_EQ(TcLinkCallbackRegister(&LinkLog::Callback, TcLinkAdd, &links), TcErrNone);
-    SimCamera loader = lab.addCamera("boot", "loader");
+    SimCamera loader = StartWithALoader();
+    ASSERT_FALSE(HasFailure());
     uint32_t id = IdOf(loader);
-    ASSERT_TRUE(links.WaitFor(TcLinkLoader, id, 1, 8s));
     for (eTcAccess access : {TcAccessMaster, TcAccessMonitor}) {
         auto* untouched = reinterpret_cast<hTcCamera>(0x5A5A);
         hTcCamera camera = untouched;

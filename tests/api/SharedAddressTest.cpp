@@ -94,13 +94,7 @@ class SharedAddress : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        far = std::make_unique<tctest::cTestNamespace>();
-        ASSERT_EQ(far->Error(), "");
-        tctest::sTestLinkEnd farBare = kFarEnd;
-        farBare.cidr.clear();
-        ASSERT_EQ(tctest::AddVethPair(kHostEnd, farBare), "");
-        ASSERT_EQ(far->Adopt(kFarEnd.name), "");
-        ASSERT_EQ(far->Configure(kFarEnd), "");
+        ASSERT_EQ(tctest::LinkToNewNamespace(kHostEnd, kFarEnd, far), "");
         peer = std::make_unique<HostileDevice>(*far, 0);
         ASSERT_EQ(peer->Error(), "");
         peer->SetScript([this](const tBytes& command) { return device.Answer(command); });

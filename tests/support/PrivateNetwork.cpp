@@ -310,4 +310,19 @@ std::string cTestNamespace::Configure(const sTestLinkEnd& end)
     return failed.empty() ? result : failed;
 }
 
+std::string LinkToNewNamespace(const sTestLinkEnd& hostEnd, const sTestLinkEnd& farEnd,
+                               std::unique_ptr<cTestNamespace>& far)
+{
+    far = std::make_unique<cTestNamespace>();
+    if (!far->Error().empty())
+        return far->Error();
+    sTestLinkEnd farBare = farEnd; // its address is set inside
+    farBare.cidr.clear();
+    if (std::string failed = AddVethPair(hostEnd, farBare); !failed.empty())
+        return failed;
+    if (std::string failed = far->Adopt(farEnd.name); !failed.empty())
+        return failed;
+    return far->Configure(farEnd);
+}
+
 } // namespace tctest

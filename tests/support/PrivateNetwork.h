@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,11 @@ private:
     int home = -1; // where the entered thread came from
     std::string error;
 };
+
+// A veth pair whose host end stays here, configured, and whose far end is
+// moved into `far`, a namespace of its own, and configured there: a segment
+// with a device on its far side. "" or what failed.
+std::string LinkToNewNamespace(const sTestLinkEnd& hostEnd, const sTestLinkEnd& farEnd,
+                               std::unique_ptr<cTestNamespace>& far);
 
 } // namespace tctest

@@ -75,13 +75,7 @@ HostileDevice::Script Play(std::shared_ptr<ScriptedCamera> camera)
 
 void DiscoveryLink::SetUp()
 {
-    far = std::make_unique<tctest::cTestNamespace>();
-    ASSERT_EQ(far->Error(), "");
-    tctest::sTestLinkEnd farBare = kFarEnd;
-    farBare.cidr.clear();
-    ASSERT_EQ(tctest::AddVethPair(kHostEnd, farBare), "");
-    ASSERT_EQ(far->Adopt(kFarEnd.name), "");
-    ASSERT_EQ(far->Configure(kFarEnd), "");
+    ASSERT_EQ(tctest::LinkToNewNamespace(kHostEnd, kFarEnd, far), "");
     device = std::make_unique<HostileDevice>(*far, 0);
     ASSERT_EQ(device->Error(), "");
 }
