@@ -117,6 +117,13 @@ TEST(Thread, DestroyedWithoutAJoinAbortsInCheckedBuilds)
     if (!kTcLockOrderChecked)
         GTEST_SKIP() << "checked in debug and sanitizer builds only";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(__SANITIZE_THREAD__)
+    // The race detector sees a body still running on the destroyed subclass
+    // first, and ends the process with its own report of that.
+    const char* const runningDeath = "destroyed without a join|ThreadSanitizer: data race on vptr";
+#else
+    const char* const runningDeath = "destroyed without a join";
+#endif
     for (bool keepRunning : {true, false}) {
         EXPECT_DEATH(
             {
@@ -126,7 +133,7 @@ TEST(Thread, DestroyedWithoutAJoinAbortsInCheckedBuilds)
                 while (!keepRunning && thread.IsRunning())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             },
-            "thread \"GvUnjoined\" destroyed without a join")
+            keepRunning ? runningDeath : "thread \"GvUnjoined\" destroyed without a join")
             << (keepRunning ? "still running" : "returned");
     }
 }
