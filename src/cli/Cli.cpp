@@ -135,6 +135,22 @@ bool SeenOnlyByBroadcast(uint32_t uniqueId)
     return false;
 }
 
+void HintAtRefusedControl(const std::string& camera)
+{
+    sTcCameraInfo info{};
+    sTcIpSettings settings{};
+    if (DescribeCamera(camera, info, settings) == TcErrNone && SeenOnlyByBroadcast(info.UniqueId)) {
+        std::fprintf(stderr,
+                     "tessra: (it answered from another subnet, where no host can control it: "
+                     "tessra ip %s --set persistent ADDRESS MASK gives it an address in this "
+                     "host's)\n",
+                     camera.c_str());
+        return;
+    }
+    std::fprintf(stderr, "tessra: (another program or host controls it; --monitor opens it to "
+                         "read, where the command allows)\n");
+}
+
 eTcError DescribeCamera(const std::string& camera, sTcCameraInfo& info, sTcIpSettings& settings)
 {
     if (uint32_t address = 0; ParseIpv4(camera, address))

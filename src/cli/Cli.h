@@ -66,6 +66,10 @@ private:
 // found or did not answer.
 void HintAtList(const std::string& camera, eTcError status);
 
+// Says on standard error why CAMERA refused control: another host holds it,
+// or it answered from another subnet, where no host can take it.
+void HintAtRefusedControl(const std::string& camera);
+
 // Runs body(handle) with the library started and CAMERA open, reporting a
 // failure on the way; the camera is closed and the library stopped after.
 template <class Body>
@@ -84,8 +88,7 @@ int WithCamera(const std::string& camera, const CameraOptions& options, Body&& b
         const int result = Fail("opening camera " + camera + how, status);
         HintAtList(camera, status);
         if (status == TcErrAccessDenied && options.access == TcAccessMaster)
-            std::fprintf(stderr, "tessra: (another program or host controls it; --monitor "
-                                 "opens it to read, where the command allows)\n");
+            HintAtRefusedControl(camera);
         return result;
     }
     return body(opened.Handle());

@@ -160,6 +160,11 @@ far_id=$("$tessra" list --unreachable --json | jq '.cameras[] | select(.reachabl
 ip_new=192.168.77.60
 check "info says how to reach it" 0 "tessra ip $far_id --set persistent ADDRESS MASK" \
     -- "$tessra" info "$far_id"
+check "set refuses it control, by id" 1 \
+    "with control: .*\\(status 7\\)" -- "$tessra" set "$far_id" ExposureValue=5000
+check "... and by address, saying why" 1 \
+    'answered from another subnet, where no host can control it: tessra ip 10\.77\.0\.5 --set' \
+    -- "$tessra" set 10.77.0.5 ExposureValue=5000
 check "ip shows the mode and address" 0 '^  address +10\.77\.0\.5$' -- "$tessra" ip "$far_id"
 check_json "ip --json" '.address == "10.77.0.5" and (.supportedModes | index("dhcp"))' \
     -- "$tessra" ip "$far_id" --json
