@@ -1,6 +1,7 @@
 #include "attributes/catalogue/Building.h"
 
 #include "core/Trace.h"
+#include "gige/control/GvcpFormat.h"
 #include "gige/control/Session.h"
 
 sTcSessionFacts TcSessionFacts(pTcRegInterface& registers)
@@ -21,11 +22,11 @@ uint32_t TcReadOffered(pTcRegInterface& registers, uint32_t inquiry)
     return offered;
 }
 
+// The camera's refusals of a register command, but for a resend it cannot
+// serve, which no register read answers.
 bool TcCameraRefused(tTcStatus status)
 {
-    return status == tTcStatus::InternalFault || status == tTcStatus::NotSupported ||
-           status == tTcStatus::Forbidden || status == tTcStatus::BadParameter ||
-           status == tTcStatus::CameraFault;
+    return status != tTcStatus::NotFound && gvcp::IsRefusal(status);
 }
 
 tTcStatus TcAdoptBuilt(cTcAttributeMap& map, const char* name,
