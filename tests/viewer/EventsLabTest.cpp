@@ -66,13 +66,24 @@ protected:
     }
     const CameraEntry& Entry() { return *main->Entry(id); }
     // The main window holds no handle and nobody else does either: this
-    // process may open the camera as master again.
+    // process may open the camera as master again. On a busy machine a
+    // command may go unanswered long enough for the library to count the
+    // camera gone, until discovery hears from it again and the camera's
+    // heartbeat timeout ends the lost session; a handle left open refuses
+    // every open, however long this waits.
     void ExpectCameraClosed()
     {
         ASSERT_NE(main->Entry(id), nullptr);
         EXPECT_EQ(Entry().handle, nullptr);
         hTcCamera again = nullptr;
-        EXPECT_EQ(TcCameraOpen(id, TcAccessMaster, &again), TcErrNone);
+        eTcError opened = TcErrNone;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                opened = TcCameraOpen(id, TcAccessMaster, &again);
+                return opened == TcErrNone;
+            },
+            15000))
+            << "last open: " << opened;
         if (again) {
             EXPECT_EQ(TcCameraClose(again), TcErrNone);
         }
