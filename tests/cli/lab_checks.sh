@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks the tessra lab scripts share; sourced after `failures=0`. Each
 # prints "ok: ..." or "FAIL: ..." with the output, and counts the failures.
 
