@@ -41,9 +41,9 @@ const char* Receiver(hTcCamera camera)
     char driver[32] = {};
     if (TcAttrEnumGet(camera, "StatDriverType", driver, sizeof driver, nullptr) == TcErrNone &&
         std::strcmp(driver, "Filter") == 0)
-        return "packet ring";
+        return kPacketRing;
     HintAtSocketBufferLimit();
-    return "UDP socket";
+    return kUdpSocket;
 }
 
 double Since(Clock::time_point start)
@@ -61,6 +61,17 @@ bool WaitUntil(Clock::time_point until, const Capture& capture, sStreamEnd& end)
         if (end.interrupted || end.lost)
             return false;
     }
+    return true;
+}
+
+// A stream that completed no frame failed, however it ended: a script that
+// checks the exit status learns that nothing usable came. Said on standard
+// error too, which --json leaves free.
+bool NoFrameCompleted(const sFrameCounts& counts, const std::string& camera)
+{
+    if (counts.complete != 0)
+        return false;
+    std::fprintf(stderr, "tessra: no complete frame from camera %s\n", camera.c_str());
     return true;
 }
 
@@ -106,7 +117,7 @@ int StreamFor(hTcCamera camera, const sStreamRequest& request)
     PrintSummary(summary, end, request.json);
     if (end.lost)
         return Fail("streaming from camera " + request.camera, TcErrUnplugged);
-    return 0;
+    return NoFrameCompleted(summary.counts, request.camera) ? 1 : 0;
 }
 
 int Stream(const sCommand& command, int argc, char** argv)
@@ -136,12 +147,17 @@ const sCommand kStreamCommand = {
     "stream without keeping the images; rates and counts once a second",
     "Streams for S seconds (10 by default) without keeping the images. Prints once a\n"
     "second the frames per second and MB/s of that second, and the frames complete\n"
-    "and incomplete and the packets missed and resent so far; then a summary of the\n"
-    "whole run with every frame status and packet count.\n"
+    "and incomplete and the packets missed and resent so far, and the causes of loss\n"
+    "that happened (dropped by this host, recovered, given up, late, duplicate,\n"
+    "reordered, from a wrong sender) where the library counts them; then a summary of\n"
+    "the whole run with every frame status and packet count, ending with one sentence\n"
+    "that names the main cause of loss and its fix.\n"
     "--json prints JSON Lines instead: one object a second ({\"type\": \"second\", ...})\n"
-    "and a final {\"type\": \"summary\", ...}; nothing else goes to standard output.\n"
-    "Ctrl-C ends the stream early with its summary and exits 0; a camera lost while\n"
-    "streaming ends it with the summary and a message, and exits 1.\n"
+    "and a final {\"type\": \"summary\", ...} with that sentence as \"verdict\" and its\n"
+    "cause as \"mainCause\"; nothing else goes to standard output.\n"
+    "Exits 0 when at least one frame arrived complete, and 1 when none did. Ctrl-C\n"
+    "ends the stream early with its summary and the same exit status; a camera lost\n"
+    "while streaming ends it with the summary and a message, and exits 1.\n"
     "The packet ring receives the stream when the program may open packet sockets\n"
     "(CAP_NET_RAW) and TESSRA_PACKET_RING is not 0; otherwise a UDP socket does.\n",
     kOptionMonitor | kOptionNoDiscovery,

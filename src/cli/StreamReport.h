@@ -11,9 +11,27 @@
 
 namespace cli {
 
-// The library's packet statistics ("/Stats"), where the camera has them.
+// The library's packet statistics ("/Stats"), where the camera has them,
+// in the order of the table in StreamReport.cpp.
+enum eStatistic : size_t {
+    kStatReceived,
+    kStatMissed,
+    kStatErroneous,
+    kStatRequested,
+    kStatResent,
+    kStatFramesDropped,
+    // Why packets went missing.
+    kStatHostDropped,
+    kStatRecovered,
+    kStatGivenUp,
+    kStatLate,
+    kStatDuplicate,
+    kStatReordered,
+    kStatWrongSender,
+    kStatCount
+};
 struct sStatistics {
-    static constexpr size_t kCount = 6;
+    static constexpr size_t kCount = kStatCount;
     bool has[kCount] = {};
     uint32_t value[kCount] = {};
 };
@@ -28,14 +46,19 @@ struct sInterval {
     sStatistics statistics;
 };
 
+// How the receivers are named.
+inline constexpr const char* kPacketRing = "packet ring";
+inline constexpr const char* kUdpSocket = "UDP socket";
+
 // How the stream went.
 struct sStreamEnd {
-    const char* receiver = ""; // "packet ring" or "UDP socket"
+    const char* receiver = ""; // kPacketRing or kUdpSocket
     bool interrupted = false;
     bool lost = false;
 };
 
 void PrintSecond(const sInterval& second, bool json);
+// The summary ends with the verdict: the main cause of loss and its fix.
 void PrintSummary(const sInterval& whole, const sStreamEnd& end, bool json);
 
 } // namespace cli

@@ -15,45 +15,7 @@ fi
 tessra=$bin/tessra
 netlab=$repo/scripts/netlab
 failures=0
-fail() { # fail DESCRIPTION OUTPUT
-    echo "FAIL: $1"
-    echo "$2" | sed 's/^/    /'
-    failures=$((failures + 1))
-}
-
-# check DESCRIPTION EXPECTED-EXIT PATTERN -- COMMAND...: the exit status, and
-# a line of standard output or error that matches.
-check() {
-    local what=$1 want=$2 pattern=$3
-    shift 4
-    local out status
-    out=$(timeout 120 "$@" 2>&1)
-    status=$?
-    if [[ $status -ne $want ]] || ! grep -qE -- "$pattern" <<<"$out"; then
-        fail "$what (exit $status, wanted $want; pattern '$pattern')" "$out"
-    else
-        echo "ok: $what"
-    fi
-}
-
-# check_json DESCRIPTION FILTER -- COMMAND...: exits 0, its standard output
-# is JSON and nothing else, and the jq FILTER holds. With JSON Lines (one
-# value a line) the filter sees them all as one array.
-check_json() { json_case "$@"; }
-check_json_lines() { json_case "$@" --slurp; }
-json_case() {
-    local what=$1 filter=$2 slurp=${*: -1}
-    [[ "$slurp" == --slurp ]] && set -- "${@:1:$#-1}" || slurp=""
-    shift 3
-    local out status
-    out=$(timeout 120 "$@" 2>/dev/null)
-    status=$?
-    if [[ $status -ne 0 ]] || ! jq -e $slurp "$filter" <<<"$out" >/dev/null 2>&1; then
-        fail "$what (exit $status; jq $slurp '$filter')" "$out"
-    else
-        echo "ok: $what"
-    fi
-}
+source "$repo/tests/cli/lab_checks.sh"
 
 # check_tiff DESCRIPTION DIR COUNT WIDTH HEIGHT BITS SAMPLES PHOTOMETRIC: COUNT
 # files that libtiff reads whole, with these fields.
@@ -87,16 +49,6 @@ check_pnm() {
             problem="$f is $(stat -c %s "$f") bytes"
     done
     if [[ -n "$problem" ]]; then fail "$what" "$problem"; else echo "ok: $what"; fi
-}
-
-# wait_for_line FILE PATTERN: a gate, with a generous limit so a hang fails.
-wait_for_line() {
-    local i
-    for i in $(seq 600); do
-        grep -qE -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 scratch=$(mktemp -d)
@@ -350,7 +302,8 @@ fi
 check "the camera takes a new master at once" 0 '^Width = 320$' -- "$tessra" set 1 Width=320
 "$tessra" stream 1 --seconds 120 >"$scratch/stream.out" 2>&1 &
 stream_pid=$!
-wait_for_line "$scratch/stream.out" '^receiving through'
+# Exit 0 needs a complete frame: the interrupt waits for the first.
+wait_for_line "$scratch/stream.out" 'frames [1-9][0-9]* complete'
 kill -INT "$stream_pid"
 timeout 120 tail --pid="$stream_pid" -f /dev/null
 wait "$stream_pid"

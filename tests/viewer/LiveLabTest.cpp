@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -15,6 +16,7 @@
 #include "NetLab.h"
 #include "SaveNextDlg.h"
 #include "SavePath.h"
+#include "StatusTexts.h"
 
 namespace orvisto::test {
 namespace {
@@ -137,6 +139,47 @@ TEST_F(LiveLabTest, StreamedFramesArePaintedAndCountedUntilTheWindowCloses)
     EXPECT_TRUE(live.isNull());
     EXPECT_TRUE(histogram.isNull());
     EXPECT_EQ(main->Entry(uniqueId)->handle, nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+// Lost frames are those handed back incomplete; the line is renewed about
+// once a second, so each step waits for the line it expects.
+TEST_F(LiveLabTest, TheStatusBarShowsTheRateAndTheLostFramesWhileTheLiveViewStreams)
+{
+    Start("mono");
+    if (HasFatalFailure())
+        return;
+    QPointer<CFinderFrame> live = OpenLiveView();
+    ASSERT_TRUE(live);
+    const auto shows = [&](const char* pattern) {
+        return PumpUntil([&] {
+            return QRegularExpression(QString::fromLatin1(pattern))
+                .match(main->LiveStatusText())
+                .hasMatch();
+        });
+    };
+    EXPECT_TRUE(shows("^[1-9][0-9]*\\.[0-9] fps, 0 frames lost$"))
+        << main->LiveStatusText().toStdString();
+    main->SetMessageString(kIdsShowLiveView); // a prompt does not hide it
+    EXPECT_FALSE(main->LiveStatusText().isEmpty());
+
+    // Every data packet lost: frames come back with data missing.
+    lab.control("cam-a", "drop-ratio 1");
+    EXPECT_TRUE(shows("^[0-9]+\\.[0-9] fps, [1-9][0-9]* frames? lost$"))
+        << main->LiveStatusText().toStdString();
+    EXPECT_GT(live->LostFrames(), 0u);
+    lab.control("cam-a", "clear");
+
+    // A stop takes the line away; the next start brings it back.
+    SendMessage<LiveStopMessage>(live.data());
+    EXPECT_EQ(main->LiveStatusText().toStdString(), "");
+    SendMessage<LiveStartMessage>(live.data());
+    EXPECT_TRUE(shows(" fps, [1-9][0-9]* frames? lost$")) << main->LiveStatusText().toStdString();
+
+    live->RequestClose();
+    Pump();
+    EXPECT_TRUE(live.isNull());
+    EXPECT_EQ(main->LiveStatusText().toStdString(), "");
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
 }
 

@@ -183,6 +183,22 @@ TEST(LiveConversion, AFrameShorterThanItsGeometryIsNotRead)
     EXPECT_GT(ImageBytes(TcFmtRgb48, 0xFFFFFFFFu, 0xFFFFFFFFu), std::uint64_t{UINT32_MAX});
 }
 
+TEST(LiveStatus, TheLineGivesTheRateToOneDecimalAndCountsLostFrames)
+{
+    const struct {
+        double rate;
+        std::uint64_t lost;
+        const char* line;
+    } cases[] = {
+        {30.0, 2, "30.0 fps, 2 frames lost"},
+        {29.96, 1, "30.0 fps, 1 frame lost"},
+        {0.0, 0, "0.0 fps, 0 frames lost"},
+        {7.24, 123456, "7.2 fps, 123456 frames lost"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFinderFrame::StatusLine(c.rate, c.lost).toStdString(), c.line) << c.line;
+}
+
 TEST(LiveHistogram, AFlatGreyFrameHasOneSpikeAtItsLevel)
 {
     std::vector<std::uint8_t> grey(64 * 48, 100);

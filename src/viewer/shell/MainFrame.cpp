@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -87,6 +88,11 @@ CMainFrame::CMainFrame()
             bar->showMessage(StringResource(kIdsReady));
     });
     bar->showMessage(StringResource(kIdsReady));
+    // A permanent widget, so menu prompts do not hide it.
+    liveStatus_ = new QLabel(bar);
+    liveStatus_->setObjectName(QStringLiteral("liveStatus"));
+    liveStatus_->hide();
+    bar->addPermanentWidget(liveStatus_);
     resize(1024, 768);
 }
 
@@ -165,6 +171,36 @@ void CMainFrame::SetMessageString(std::uint32_t id)
 QString CMainFrame::StatusText() const
 {
     return statusBar()->currentMessage();
+}
+
+// With several live views and none of the current camera, which one a
+// line belongs to would be a guess: none shows.
+CFinderFrame* CMainFrame::StatusLiveView() const
+{
+    if (CFinderFrame* current = LiveViewOf(currentCamera_))
+        return current;
+    CFinderFrame* only = nullptr;
+    for (const auto& [id, entry] : cameras_) {
+        if (!entry.live)
+            continue;
+        if (only)
+            return nullptr;
+        only = qobject_cast<CFinderFrame*>(entry.live);
+    }
+    return only;
+}
+
+void CMainFrame::ShowLiveStatus()
+{
+    const CFinderFrame* live = StatusLiveView();
+    const QString text = live ? live->StatusLine() : QString();
+    liveStatus_->setText(text);
+    liveStatus_->setHidden(text.isEmpty());
+}
+
+QString CMainFrame::LiveStatusText() const
+{
+    return liveStatus_->isHidden() ? QString() : liveStatus_->text();
 }
 
 void CMainFrame::SetBoxPresenter(BoxPresenter presenter)
@@ -552,6 +588,7 @@ void CMainFrame::OnChildActivated(std::uint32_t uniqueId)
     currentCamera_ = uniqueId;
     if (list_)
         list_->SelectCamera(currentCamera_);
+    ShowLiveStatus();
 }
 
 void CMainFrame::OnChildDestroyed(CChildFrame* window)
@@ -562,6 +599,7 @@ void CMainFrame::OnChildDestroyed(CChildFrame* window)
             entry.attributes = nullptr;
         } else if (entry.live == window) {
             entry.live = nullptr;
+            ShowLiveStatus(); // another live view's line may show now
             if (entry.attributes)
                 PostMessage<CtrlRefreshMessage>(entry.attributes);
             closeToo = entry.histogram; // a histogram has nothing to show without its live view

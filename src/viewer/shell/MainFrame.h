@@ -17,6 +17,7 @@
 
 #include "Messages.h"
 
+class QLabel;
 class QMdiArea;
 
 namespace orvisto {
@@ -80,6 +81,12 @@ public:
     // The status bar shows the text of a string table id.
     void SetMessageString(std::uint32_t id);
     QString StatusText() const;
+    // The live view's rate and lost frames, at the status bar's right end
+    // beside the prompts: of the current camera's live view, else of the
+    // only one open. Live views call it when their line changes.
+    void ShowLiveStatus();
+    // Empty when no live view line shows.
+    QString LiveStatusText() const;
 
     void ShowErrorBox(const QString& text, std::uint32_t code);
     void ShowWarningBox(const QString& text);
@@ -165,12 +172,15 @@ private:
     void ShowEvents(std::uint32_t uniqueId, CameraEntry& entry);
     void ExportSetup(std::uint32_t uniqueId, CameraEntry& entry);
     static void ShowNoLiveViewBox();
+    // The live view whose line the status bar shows; null for none.
+    CFinderFrame* StatusLiveView() const;
 
     QMdiArea* mdi_ = nullptr;
     CListFrame* list_ = nullptr;
     std::map<std::uint32_t, CameraEntry> cameras_;
     std::uint32_t currentCamera_ = 0;
     QPointer<CSaveNextDlg> saveNext_;
+    QLabel* liveStatus_ = nullptr;
 };
 
 } // namespace orvisto

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <algorithm>
 #include <new>
@@ -19,12 +20,17 @@ constexpr std::uint32_t kDefaultPacketSize = 8228;
 const char* const kTalkFailed =
     QT_TRANSLATE_NOOP("orvisto::CFinderFrame", "Failed to talk to the camera");
 
+constexpr int kStatusPeriodMs = 1000;
+
 } // namespace
 
 CFinderFrame::CFinderFrame(CMainFrame* main, hTcCamera handle, std::uint32_t width,
                            std::uint32_t height)
     : CChildFrame(main), handle_(handle), width_(width), height_(height)
 {
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setInterval(kStatusPeriodMs);
+    connect(statusTimer_, &QTimer::timeout, this, &CFinderFrame::RenewStatus);
 }
 
 // The window normally closed through OnClosing, which stopped streaming.
@@ -144,6 +150,7 @@ void CFinderFrame::Start()
         return;
     }
     streaming_ = true;
+    StartStatus();
 }
 
 bool CFinderFrame::SizeBuffers()
@@ -196,6 +203,7 @@ void CFinderFrame::Stop()
     }
     TcCaptureQueueClear(handle_);
     streaming_ = false;
+    EndStatus();
     // Frames completed before the clear: their records are free again and
     // the next start queues them; an old message must not touch them then.
     QCoreApplication::removePostedEvents(this, MessageType(Msg::LiveRefresh));
@@ -212,6 +220,8 @@ void CFinderFrame::OnFrame(sTcFrame& frame)
 {
     if (stopping_ || &frame == saving_)
         return;
+    if (frame.Status != TcErrNone && frame.Status != TcErrCancelled)
+        ++lostFrames_;
     switch (frame.Status) {
     case TcErrCancelled:
         return;
@@ -229,6 +239,41 @@ void CFinderFrame::OnFrame(sTcFrame& frame)
             Queue(frame);
         return;
     }
+}
+
+QString CFinderFrame::StatusLine(double framesPerSecond, std::uint64_t lostFrames)
+{
+    const QString rate = tr("%1 fps").arg(framesPerSecond, 0, 'f', 1);
+    const QString lost =
+        lostFrames == 1 ? tr("1 frame lost") : tr("%1 frames lost").arg(lostFrames);
+    return rate + QStringLiteral(", ") + lost;
+}
+
+void CFinderFrame::StartStatus()
+{
+    goodAtRenewal_ = goodFrames_;
+    statusClock_.start();
+    statusTimer_->start();
+}
+
+void CFinderFrame::RenewStatus()
+{
+    // The timer's period is a wish; the rate is over the time that passed.
+    const double seconds = static_cast<double>(statusClock_.restart()) / 1000.0;
+    const double rate =
+        seconds > 0 ? static_cast<double>(goodFrames_ - goodAtRenewal_) / seconds : 0.0;
+    goodAtRenewal_ = goodFrames_;
+    statusLine_ = StatusLine(rate, lostFrames_);
+    if (CMainFrame* main = Main())
+        main->ShowLiveStatus();
+}
+
+void CFinderFrame::EndStatus()
+{
+    statusTimer_->stop();
+    statusLine_.clear();
+    if (CMainFrame* main = Main())
+        main->ShowLiveStatus();
 }
 
 void CFinderFrame::OnGoodFrame(sTcFrame& frame)

@@ -6,6 +6,7 @@
 // only posts "LiveRefresh". So the flags below need no lock.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <array>
@@ -19,6 +20,7 @@
 class QActionGroup;
 class QContextMenuEvent;
 class QMenu;
+class QTimer;
 
 namespace orvisto {
 
@@ -59,6 +61,15 @@ public:
     // Good frames handled, and those of them shown.
     std::uint64_t GoodFrames() const { return goodFrames_; }
     std::uint64_t DisplayedFrames() const { return displayedFrames_; }
+    // Frames handed back incomplete (data missing, too small or failed
+    // otherwise) since the window opened; frames cancelled by a stop are not
+    // lost.
+    std::uint64_t LostFrames() const { return lostFrames_; }
+    // For the main window's status bar while streaming, renewed once a
+    // second: "30.0 fps, 2 frames lost". Empty when not streaming and
+    // before the first second.
+    QString StatusLine() const { return statusLine_; }
+    static QString StatusLine(double framesPerSecond, std::uint64_t lostFrames);
     // One of the four frame records (tests complete them by hand).
     sTcFrame& Record(std::size_t index) { return frames_.at(index); }
 
@@ -86,6 +97,11 @@ private:
     void OnGoodFrame(sTcFrame& frame);
     void OnFatalFrame(eTcError status);
     void Zoom(int command);
+    // The status line: counted from the start, renewed each second, gone at
+    // the stop.
+    void StartStatus();
+    void RenewStatus();
+    void EndStatus();
 
     // Saving (FinderSave.cpp).
     void OnGrabbed(sTcFrame& frame);
@@ -112,6 +128,11 @@ private:
     CImageView* view_ = nullptr;
     std::uint64_t goodFrames_ = 0;
     std::uint64_t displayedFrames_ = 0;
+    std::uint64_t lostFrames_ = 0;
+    QTimer* statusTimer_ = nullptr;
+    QElapsedTimer statusClock_; // since the status line's last renewal
+    std::uint64_t goodAtRenewal_ = 0;
+    QString statusLine_;
 };
 
 } // namespace orvisto
