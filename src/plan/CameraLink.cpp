@@ -24,8 +24,7 @@ std::string EnumValue(hTcCamera camera, const char* name)
 // A camera metering by packet delay alone would ignore the byte rate.
 eTcError LetTheByteRateCount(hTcCamera camera, std::string& failed)
 {
-    if (TcAttrExists(camera, kModeAttribute) != TcErrNone ||
-        EnumValue(camera, kModeAttribute) != "SCPD")
+    if (EnumValue(camera, kModeAttribute) != "SCPD") // also a camera without the mode
         return TcErrNone;
     const eTcError status = TcAttrEnumSet(camera, kModeAttribute, "Both");
     if (status != TcErrNone)
