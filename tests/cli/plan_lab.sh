@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Three cameras behind one 300 Mbit/s link (scripts/netlab --shared-link-mbps),
-# each sending at about 150 Mbit/s while it needs about 82 Mbit/s on average:
-# their bursts overrun the link and frames are lost; after tessra plan
-# --apply gives each a share of the usable link, all three stream whole.
+# each sending at about 150 Mbit/s while it needs about 82 Mbit/s on average
+# (the third paces by its packet delay alone, which is 0, so it sends as
+# fast as it can): their bursts overrun the link and frames are lost; after
+# tessra plan --apply gives each a share of the usable link (switching the
+# third to pace by its byte rate too), all three stream whole.
 # Also: a plan larger than the link is refused and writes nothing, and a
 # virtual adapter's missing link speed asks for --link-mbps.
 set -uo pipefail
 repo=$1 bin=$2
 if [[ "${NETLAB_DIR:-}" == "" ]]; then
     exec env TESSRA_BIN_DIR="$bin" "$repo/scripts/netlab" run --cameras 3 --shared-link-mbps 300 \
-        --bin "$bin" -- "$0" "$@"
+        --profile mono --profile mono --profile trigger-features --bin "$bin" -- "$0" "$@"
 fi
 
 tessra=$bin/tessra
@@ -43,6 +45,8 @@ for c in "${cameras[@]}"; do
     "$tessra" --no-discovery set "$c" FrameRate=7 StreamBytesPerSecond=18750000 >/dev/null ||
         fail "preparing $c" ""
 done
+"$tessra" --no-discovery set "${cameras[2]}" BandwidthCtrlMode=SCPD >/dev/null ||
+    fail "preparing ${cameras[2]}'s bandwidth mode" ""
 
 out=$("$tessra" --no-discovery plan "${cameras[@]}" 2>&1)
 status=$?
@@ -68,7 +72,8 @@ plan_out=$("$tessra" --no-discovery plan "${cameras[@]}" --link-mbps 300 --apply
 status=$?
 echo "$plan_out"
 [[ $status -eq 0 ]] && [[ $(grep -c 'StreamBytesPerSecond = 10971287 (asked 10971287)' \
-    <<<"$plan_out") -eq 3 ]] || fail "plan --apply (exit $status)" "$plan_out"
+    <<<"$plan_out") -eq 3 ]] && grep -q '^192.168.77.13: .*, BandwidthCtrlMode = Both$' \
+    <<<"$plan_out" || fail "plan --apply (exit $status)" "$plan_out"
 lost_after=$(stream_all with-plan)
 echo "frames lost without the plan: $lost_before; with it: $lost_after"
 ((lost_before > 0)) || fail "the shared link lost no frame without the plan" ""
