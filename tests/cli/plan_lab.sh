@@ -5,8 +5,8 @@
 # fast as it can): their bursts overrun the link and frames are lost; after
 # tessra plan --apply gives each a share of the usable link (switching the
 # third to pace by its byte rate too), all three stream whole.
-# Also: a plan larger than the link is refused and writes nothing, and a
-# virtual adapter's missing link speed asks for --link-mbps.
+# Also: bad arguments, a plan larger than the link is refused and writes
+# nothing, and a virtual adapter's missing link speed asks for --link-mbps.
 set -uo pipefail
 repo=$1 bin=$2
 if [[ "${NETLAB_DIR:-}" == "" ]]; then
@@ -40,6 +40,23 @@ stream_all() {
     done
     echo "$lost"
 }
+
+# Bad arguments are a usage error (exit 2) before any camera is asked.
+while IFS='|' read -r what pattern args; do
+    read -ra words <<<"$args"
+    out=$("$tessra" "${words[@]}" 2>&1)
+    status=$?
+    if [[ $status -eq 2 ]] && grep -q -- "$pattern" <<<"$out"; then
+        echo "ok: $what"
+    else
+        fail "$what (exit $status)" "$out"
+    fi
+done <<'CASES'
+no camera|plan takes at least one camera|plan
+a link speed of 0|--link-mbps takes|plan 77 --link-mbps 0
+a reserve above 90 percent|--reserve takes a percentage from 0 to 90|plan 77 --reserve 95
+writing without control|--apply needs control|plan 77 --apply --monitor
+CASES
 
 for c in "${cameras[@]}"; do
     "$tessra" --no-discovery set "$c" FrameRate=7 StreamBytesPerSecond=18750000 >/dev/null ||
