@@ -26,6 +26,11 @@ constexpr std::uint32_t streamBytesLimit(std::uint32_t packetSize)
     return static_cast<std::uint32_t>(kLinkBytes * packetSize / (packetSize + kHeaderBytes));
 }
 
+// Bandwidth modes: what paces the stream.
+constexpr std::uint32_t kPaceByRate = 0;
+constexpr std::uint32_t kPaceByDelay = 1;
+constexpr std::uint32_t kPaceByBoth = 2;
+
 // IP configuration modes: 1 stored address, 2 DHCP, 4 link-local.
 constexpr std::uint32_t kIpModesSupported = 0x7;
 
@@ -775,10 +780,15 @@ StreamSetup CameraModel::stream() const
     s.destination = regs_.get(reg::kStreamDestination);
     s.port = static_cast<std::uint16_t>(regs_.get(reg::kStreamPort));
     s.packetSize = regs_.get(reg::kStreamPacketSize) & 0xFFFF;
-    s.bytesPerSecond = regs_.get(reg::kStreamBytesPerSecond);
+    // A camera with a bandwidth mode paces by what it names (0 the byte
+    // rate, 1 the packet delay, 2 both); one without paces by both.
+    const std::uint32_t mode =
+        regs_.exists(reg::kBandwidthMode) ? regs_.get(reg::kBandwidthMode) : kPaceByBoth;
+    if (mode != kPaceByDelay)
+        s.bytesPerSecond = regs_.get(reg::kStreamBytesPerSecond);
     // The delay counts time-stamp ticks.
     const std::uint64_t ticks = regs_.get(reg::kStreamPacketDelay);
-    if (profile_.tickFrequency != 0)
+    if (mode != kPaceByRate && profile_.tickFrequency != 0)
         s.packetDelayNs = ticks * 1'000'000'000 / profile_.tickFrequency;
     return s;
 }

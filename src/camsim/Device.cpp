@@ -821,13 +821,13 @@ void Device::sendPackets(const StreamSetup& setup, std::vector<std::vector<std::
     std::size_t next = 0;
     while (next < headers.size() && !stopping_) {
         const std::uint64_t now = monotonicNs();
-        if (pacer_.dueNs() > now + kPaceSlackNs) {
+        if (!pacer_.mayLeave(now, kPaceSlackNs)) {
             sleepUntil(pacer_.dueNs());
             continue;
         }
         std::size_t count = 0;
-        for (; next + count < headers.size() && count < kBatch &&
-               pacer_.dueNs() <= now + kPaceSlackNs;
+        for (;
+             next + count < headers.size() && count < kBatch && pacer_.mayLeave(now, kPaceSlackNs);
              ++count) {
             auto& header = headers[next + count];
             const auto& payload = payloads[next + count];

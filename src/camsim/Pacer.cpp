@@ -15,6 +15,13 @@ void Pacer::resume(std::uint64_t nowNs)
     dueNs_ = std::max(dueNs_, nowNs);
 }
 
+bool Pacer::mayLeave(std::uint64_t nowNs, std::uint64_t slackNs)
+{
+    if (dueNs_ + slackNs < nowNs)
+        dueNs_ = nowNs;
+    return dueNs_ <= nowNs + slackNs;
+}
+
 void Pacer::sent(std::uint64_t bytes)
 {
     const std::uint64_t wireNs = bytesPerSecond_ == 0 ? 0 : bytes * 1'000'000'000 / bytesPerSecond_;

@@ -17,6 +17,11 @@ public:
     void resume(std::uint64_t nowNs);
     // The earliest time the next packet may leave.
     std::uint64_t dueNs() const { return dueNs_; }
+    // Whether the next packet may leave at `nowNs`: it is due within
+    // `slackNs` (packets that close together go out as one batch). A
+    // sender that fell further behind (its thread stalled) goes on from
+    // now: the time it lost is not made up by sending faster than the rate.
+    bool mayLeave(std::uint64_t nowNs, std::uint64_t slackNs);
     // One packet of `bytes` (IP datagram size) has left.
     void sent(std::uint64_t bytes);
 

@@ -415,6 +415,34 @@ TEST_F(ModelTest, WithoutConcatenationOnlyTheFirstRegisterIsServed)
     EXPECT_EQ(model->registers().get(reg::kStreamPort), 1234u);
 }
 
+// A camera with a bandwidth mode paces by the byte rate, the packet delay or
+// both, as the mode says; without the mode both count.
+class StreamSettingsTest : public ModelTest {
+protected:
+    StreamSettingsTest() : ModelTest("trigger-features") {}
+};
+
+TEST_F(StreamSettingsTest, BandwidthModeChoosesWhatPacesTheStream)
+{
+    takeControl();
+    ASSERT_EQ(writeReg(reg::kStreamPacketDelay, 25000), 0);
+    ASSERT_EQ(writeReg(reg::kStreamBytesPerSecond, 60'000'000), 0);
+    const struct {
+        std::uint32_t mode;
+        std::uint64_t bytesPerSecond, packetDelayNs;
+    } cases[] = {
+        {0, 60'000'000, 0}, // "StreamBytesPerSecond"
+        {1, 0, 25000},      // "SCPD"
+        {2, 60'000'000, 25000},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(writeReg(reg::kBandwidthMode, c.mode), 0);
+        const StreamSetup s = model->stream();
+        EXPECT_EQ(s.bytesPerSecond, c.bytesPerSecond) << c.mode;
+        EXPECT_EQ(s.packetDelayNs, c.packetDelayNs) << c.mode;
+    }
+}
+
 class BayerTest : public ModelTest {
 protected:
     BayerTest() : ModelTest("bayer") {}

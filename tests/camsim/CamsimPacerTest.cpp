@@ -42,5 +42,31 @@ TEST(CamsimPacer, IdleTimeIsNotSavedForABurst)
     EXPECT_EQ(pacer.dueNs(), 5'010'000u);
 }
 
+// A sender whose thread stalled sends, once it runs again, only what the
+// slack allows at the rate, not everything that fell due meanwhile.
+TEST(CamsimPacer, AStalledSenderDoesNotBurstToCatchUp)
+{
+    const struct {
+        std::uint64_t bytesPerSecond, delayNs, stalledUntilNs;
+        int batch; // packets that may leave together
+    } cases[] = {
+        {125'000'000, 0, 12'000, 9},         // on time: 100 us of 12 us packets
+        {125'000'000, 0, 5'000'000, 9},      // 5 ms late: still 100 us worth
+        {125'000'000, 38'000, 5'000'000, 3}, // rate and delay: 50 us a packet
+        {0, 25'000, 5'000'000, 5},           // the delay alone
+    };
+    for (const auto& c : cases) {
+        Pacer pacer;
+        pacer.configure(c.bytesPerSecond, c.delayNs);
+        pacer.resume(0);
+        pacer.sent(1500);
+        int batch = 0;
+        for (; batch < 1000 && pacer.mayLeave(c.stalledUntilNs, 100'000); ++batch)
+            pacer.sent(1500);
+        EXPECT_EQ(batch, c.batch) << c.bytesPerSecond << " " << c.delayNs << " "
+                                  << c.stalledUntilNs;
+    }
+}
+
 } // namespace
 } // namespace camsim

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 
 #include "ChildFrame.h"
 #include "InfoFrame.h"
+#include "LinkPlanDlg.h"
 #include "Messages.h"
 #include "NetLab.h"
 
@@ -241,6 +243,43 @@ TEST_F(ShellLabTest, ACameraControlledByAnotherHostOpensAsMonitor)
         Pump();
         EXPECT_EQ(main->Entry(info.UniqueId)->handle, nullptr);
         EXPECT_EQ(main->Entry(info.UniqueId)->attributes, nullptr);
+    }
+}
+
+// The lab's adapters are virtual and report no speed: the field starts
+// empty, and Apply writes the shares of the speed entered.
+TEST_F(ShellLabTest, ShareLinkPlansTheOpenCamerasAndAppliesTheirShares)
+{
+    START_LAB({"cam-a", "cam-b"});
+    for (int i = 0; i < 2; ++i) {
+        List().SelectCamera(IdOfItem(i));
+        Press(kActionAttributes);
+        Pump();
+    }
+    ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+    main->ShowLinkPlanDialog();
+    CLinkPlanDlg* dialog = main->LinkPlanDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dialog->Verdict(), QStringLiteral("The adapter reports no link speed: enter the "
+                                                "link's speed."));
+    dialog->SetLinkMbps(500); // two full frames at 30 per second need 702.4 Mbit/s
+    EXPECT_TRUE(dialog->Verdict().startsWith(QLatin1String("Refused: the cameras need 702.4")));
+    EXPECT_FALSE(dialog->CanApply());
+
+    dialog->SetLinkMbps(1000);
+    ASSERT_TRUE(dialog->CanApply());
+    dialog->OnApply();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(dialog->Table()->item(row, CLinkPlanDlg::kShare)->text(),
+                  QStringLiteral("450.0"));
+        const QString setting = dialog->Table()->item(row, CLinkPlanDlg::kSetting)->text();
+        EXPECT_EQ(dialog->Table()->item(row, CLinkPlanDlg::kTook)->text(), setting);
+        std::uint32_t held = 0;
+        ASSERT_EQ(
+            TcAttrUint32Get(main->Entry(IdOfItem(row))->handle, "StreamBytesPerSecond", &held),
+            TcErrNone);
+        EXPECT_EQ(QString::number(held), setting);
     }
 }
 

@@ -221,7 +221,7 @@ TEST_F(ShellTest, MainWindowHasTheMenuTheCameraListAndReady)
         if (!action->objectName().isEmpty())
             menu << action->objectName();
     }
-    for (const char* name : {"saveNextFrame", "about", "exit", "help"})
+    for (const char* name : {"saveNextFrame", "linkPlan", "about", "exit", "help"})
         EXPECT_TRUE(menu.contains(QLatin1String(name))) << name;
     EXPECT_EQ(List().windowTitle(), QStringLiteral("Cameras"));
     EXPECT_EQ(List().size(), QSize(220, 300));

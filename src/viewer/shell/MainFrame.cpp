@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "HistFrame.h"
 #include "Icons.h"
 #include "InfoFrame.h"
+#include "LinkPlanDlg.h"
 #include "ListFrame.h"
 #include "SaveNextDlg.h"
 #include "SetupExportDialog.h"
@@ -121,6 +124,10 @@ void CMainFrame::BuildMenu()
     saveNext->setObjectName(QStringLiteral("saveNextFrame"));
     saveNext->setStatusTip(tr("Save the next good frame of the current camera"));
     connect(saveNext, &QAction::triggered, this, &CMainFrame::ShowSaveNextDialog);
+    QAction* linkPlan = file->addAction(tr("Share link ..."));
+    linkPlan->setObjectName(QStringLiteral("linkPlan"));
+    linkPlan->setStatusTip(tr("Share the link to this host among the open cameras"));
+    connect(linkPlan, &QAction::triggered, this, &CMainFrame::ShowLinkPlanDialog);
     file->addSeparator();
     QAction* about = file->addAction(tr("&About ..."));
     about->setObjectName(QStringLiteral("about"));
@@ -563,6 +570,59 @@ void CMainFrame::ShowSaveNextDialog()
         this, [this](std::uint32_t uniqueId) { return LiveViewOf(uniqueId); },
         [this] { return currentCamera_; }, [] { ShowNoLiveViewBox(); });
     saveNext_->show();
+}
+
+CLinkPlanDlg* CMainFrame::LinkPlanDialog() const
+{
+    return linkPlan_;
+}
+
+// The plan covers the open cameras that stream at a fixed frame rate; the
+// dialog is made afresh, as the cameras open may have changed.
+void CMainFrame::ShowLinkPlanDialog()
+{
+    delete linkPlan_;
+    std::vector<plan::sCameraDemand> demands;
+    std::vector<std::uint32_t> planned;
+    std::set<std::uint32_t> adapters;
+    QStringList leftOut;
+    for (const auto& [uniqueId, entry] : cameras_) {
+        if (!entry.handle || entry.removed)
+            continue;
+        plan::sCameraDemand demand;
+        const QString name = FieldText(entry.info.SerialString, sizeof entry.info.SerialString);
+        demand.name = name.toStdString();
+        if (std::string failed; plan::ReadDemand(entry.handle, demand, failed) != TcErrNone ||
+                                !plan::IsPlannable(demand)) {
+            leftOut << name;
+            continue;
+        }
+        demands.push_back(demand);
+        planned.push_back(uniqueId);
+        adapters.insert(entry.info.InterfaceId);
+    }
+    if (demands.empty()) {
+        PresentBox(this, QMessageBox::Warning, tr("Share link ..."),
+                   tr("Open the cameras that share the link first: the plan covers the open "
+                      "cameras that stream at a fixed frame rate."));
+        return;
+    }
+    // One adapter's speed is the link's; cameras behind several leave it to the user.
+    const std::uint32_t linkMbps =
+        adapters.size() == 1 ? plan::AdapterLinkMbps(plan::AdapterName(*adapters.begin())) : 0;
+    auto apply = [this, planned](std::size_t i, std::uint64_t bytesPerSecond,
+                                 plan::sApplied& applied, std::string& failed) {
+        const hTcCamera handle = HandleOf(planned[i]);
+        if (!handle)
+            return TcErrUnplugged;
+        return plan::ApplySetting(handle, bytesPerSecond, applied, failed);
+    };
+    linkPlan_ = new CLinkPlanDlg(this, std::move(demands), linkMbps, apply);
+    linkPlan_->show();
+    if (!leftOut.isEmpty())
+        PresentBox(this, QMessageBox::Information, tr("Share link ..."),
+                   tr("Left out of the plan (no fixed frame rate to read): %1")
+                       .arg(leftOut.join(QStringLiteral(", "))));
 }
 
 void CMainFrame::ShowNoLiveViewBox()

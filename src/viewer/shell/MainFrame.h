@@ -25,6 +25,7 @@ namespace orvisto {
 class CChildFrame;
 class CFinderFrame;
 class CListFrame;
+class CLinkPlanDlg;
 class CSaveNextDlg;
 
 struct CameraEntry {
@@ -99,6 +100,9 @@ public:
     // "Save next frame": the dialog for the current camera's live view.
     void ShowSaveNextDialog();
     CSaveNextDlg* SaveNextDialog() const;
+    // "Share link ...": the plan of how the open cameras share their link.
+    void ShowLinkPlanDialog();
+    CLinkPlanDlg* LinkPlanDialog() const;
 
     static void SetBoxPresenter(BoxPresenter presenter);
     static void PresentBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
@@ -181,6 +185,7 @@ private:
     std::uint32_t currentCamera_ = 0;
     QPointer<CSaveNextDlg> saveNext_;
     QLabel* liveStatus_ = nullptr;
+    QPointer<CLinkPlanDlg> linkPlan_;
 };
 
 } // namespace orvisto
