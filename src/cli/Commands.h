@@ -33,5 +33,6 @@ extern const sCommand kGrabCommand;
 extern const sCommand kStreamCommand;
 extern const sCommand kEventsCommand;
 extern const sCommand kAdjustCommand;
+extern const sCommand kDoctorCommand;
 
 } // namespace cli
