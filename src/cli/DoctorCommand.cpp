@@ -174,7 +174,8 @@ sCheck DiagnoseCamera(const sTarget& target, const sRequest& request, sStreamed&
     sPacketPath path;
     path.camera = target.name;
     path.adapter = target.adapter;
-    path.mtuText = ReadHostText("/sys/class/net/" + target.adapter + "/mtu");
+    if (!target.adapter.empty())
+        path.mtuText = ReadHostText("/sys/class/net/" + target.adapter + "/mtu");
     if (!target.problem.empty()) {
         path.problem = target.problem;
         path.problemVerdict = eVerdict::Fail;
@@ -227,7 +228,8 @@ void AddHostChecks(const std::vector<sTarget>& targets, const std::vector<std::s
         filter.allText = ReadHostText("/proc/sys/net/ipv4/conf/all/rp_filter");
         filter.adapterText = ReadHostText("/proc/sys/net/ipv4/conf/" + adapter + "/rp_filter");
         filter.foreignCamera = std::any_of(targets.begin(), targets.end(), [&](const sTarget& t) {
-            return t.foreign && t.adapter == adapter;
+            // One heard by broadcast only may have come through any adapter.
+            return t.foreign && (t.adapter == adapter || t.adapter.empty());
         });
         filter.dropped = reverseDrops;
         checks.push_back(CheckReversePath(filter));

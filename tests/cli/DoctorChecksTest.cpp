@@ -96,6 +96,13 @@ TEST(DoctorChecks, PacketSizeAgainstWhatArrivesAndTheAdapterMtu)
          {eVerdict::Fail,
           {"tessra set 192.168.77.11 PacketSize=1500", "ip link set dev lab0 mtu 12000"},
           ""}},
+        // A virtual adapter passes a few bytes over its MTU; what is asked
+        // for stays within it.
+        {path(8228, 1504, "1500\n"),
+         {eVerdict::Fail,
+          {"tessra set 192.168.77.11 PacketSize=1500", "ip link set dev lab0 mtu 9000"},
+          "arriving 1504; lab0 MTU 1500"}},
+        {path(1500, 1504, "1500\n"), {eVerdict::Pass, {}, "PacketSize 1500"}},
         // Smaller than the path carries: more packets than needed.
         {path(1500, 8228, "9000"),
          {eVerdict::Warn, {"tessra adjust 192.168.77.11"}, "arriving 8228"}},
@@ -109,7 +116,9 @@ TEST(DoctorChecks, PacketSizeAgainstWhatArrivesAndTheAdapterMtu)
     foreign.problem = "it answered from another subnet";
     foreign.problemVerdict = eVerdict::Fail;
     foreign.problemFix = {"tessra ip 5 --set persistent ADDRESS MASK"};
-    ExpectCheck(CheckPacketPath(foreign), {eVerdict::Fail, foreign.problemFix, "another subnet"});
+    foreign.adapter = "";
+    ExpectCheck(CheckPacketPath(foreign),
+                {eVerdict::Fail, foreign.problemFix, "another subnet; heard on no adapter"});
 }
 
 TEST(DoctorChecks, PacketRingNeedsCapNetRaw)

@@ -144,12 +144,20 @@ sCheck CheckReceiveBuffer(const std::string& rmemMaxText,
     return check;
 }
 
+// What an adapter's MTU says, or that the camera was heard by broadcast
+// only, on no adapter of its own.
+std::string AdapterMtuText(const std::string& adapter, std::optional<uint64_t> mtu)
+{
+    if (adapter.empty())
+        return "heard on no adapter of its own";
+    return adapter + " MTU " + (mtu ? std::to_string(*mtu) : std::string("not reported"));
+}
+
 sCheck CheckPacketPath(const sPacketPath& path)
 {
     sCheck check = Named("mtu " + path.camera);
     const std::optional<uint64_t> mtu = ParseNumber(path.mtuText);
-    const std::string adapterMtu =
-        path.adapter + " MTU " + (mtu ? std::to_string(*mtu) : std::string("not reported"));
+    const std::string adapterMtu = AdapterMtuText(path.adapter, mtu);
     if (!path.largest) {
         check.verdict = path.problemVerdict;
         check.found = "not searched: " + path.problem + "; " + adapterMtu;
@@ -158,16 +166,20 @@ sCheck CheckPacketPath(const sPacketPath& path)
         return check;
     }
     const uint32_t largest = *path.largest;
+    // A virtual adapter lets a few bytes over its MTU through; a real one
+    // would not, so what is asked for stays within the MTU.
+    const uint32_t fitting =
+        mtu ? static_cast<uint32_t>(std::min<uint64_t>(largest, *mtu)) : largest;
     check.found = "PacketSize " + std::to_string(path.packetSize) + "; largest packet arriving " +
                   std::to_string(largest) + "; " + adapterMtu;
-    check.wanted = "PacketSize " + std::to_string(largest) + " (what arrives)";
-    if (path.packetSize > largest) {
+    check.wanted = "PacketSize " + std::to_string(fitting) + " (what arrives, within the MTU)";
+    if (path.packetSize > fitting) {
         check.verdict = eVerdict::Fail;
-        check.fix = {"tessra set " + path.camera + " PacketSize=" + std::to_string(largest)};
+        check.fix = {"tessra set " + path.camera + " PacketSize=" + std::to_string(fitting)};
         if (mtu && *mtu < path.packetSize)
             check.fix.push_back("ip link set dev " + path.adapter + " mtu " +
                                 std::to_string(std::max(kJumboMtu, path.packetSize)));
-    } else if (path.packetSize < largest) {
+    } else if (path.packetSize < fitting) {
         check.verdict = eVerdict::Warn;
         check.fix = {"tessra adjust " + path.camera};
     }
