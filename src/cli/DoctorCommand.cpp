@@ -28,8 +28,11 @@ struct sTarget {
     std::string name; // how the lines and fix commands name it
     uint32_t address = 0;
     std::string adapter;
-    bool foreign = false; // answered from another subnet than its adapter's
-    std::string problem;  // why it could not be described
+    bool unreachable = false; // answers only by broadcast, from another subnet
+    // Not routed through its adapter: strict reverse-path filtering there
+    // drops its answers.
+    bool foreign = false;
+    std::string problem; // why it could not be described
 };
 
 struct sRequest {
@@ -52,8 +55,9 @@ sTarget Describe(const std::string& name, const sTcCameraInfo& info, const sTcIp
     target.name = name;
     target.address = settings.CurrentAddress;
     target.adapter = AdapterName(info.InterfaceId);
-    target.foreign = SeenOnlyByBroadcast(info.UniqueId) ||
-                     !OnAdapterSubnet(routes, target.adapter, settings.CurrentAddress);
+    target.unreachable = SeenOnlyByBroadcast(info.UniqueId);
+    target.foreign =
+        target.unreachable || !RoutedThroughAdapter(routes, target.adapter, target.address);
     return target;
 }
 
@@ -70,8 +74,8 @@ std::vector<sTarget> ListedTargets(const std::string& routes)
             sTcIpSettings settings{};
             TcCameraIpSettingsGet(cameras[i].UniqueId, &settings);
             sTarget target = Describe("", cameras[i], settings, routes);
-            target.name = target.foreign ? std::to_string(cameras[i].UniqueId)
-                                         : AddressText(settings.CurrentAddress);
+            target.name = target.unreachable ? std::to_string(cameras[i].UniqueId)
+                                             : AddressText(settings.CurrentAddress);
             targets.push_back(target);
         }
     }
@@ -117,7 +121,7 @@ void OpenProblem(const sTarget& target, eTcError status, sPacketPath& path)
     path.problemVerdict = eVerdict::Fail;
     if (status == TcErrAccessDenied)
         path.problemVerdict = eVerdict::Warn; // another host streams from it
-    if (target.foreign) {
+    if (target.unreachable) {
         path.problem = "it answered from another subnet, where it cannot be opened";
         path.problemVerdict = eVerdict::Fail;
         path.problemFix = {"tessra ip " + target.name + " --set persistent ADDRESS MASK"};
@@ -183,8 +187,9 @@ sCheck DiagnoseCamera(const sTarget& target, const sRequest& request, sStreamed&
     }
     OpenCamera opened;
     const std::string byName =
-        target.address != 0 && !target.foreign ? AddressText(target.address) : target.name;
-    if (eTcError status = target.foreign ? TcErrAccessDenied : opened.Open(byName, TcAccessMaster);
+        target.address != 0 && !target.unreachable ? AddressText(target.address) : target.name;
+    if (eTcError status =
+            target.unreachable ? TcErrAccessDenied : opened.Open(byName, TcAccessMaster);
         status != TcErrNone) {
         OpenProblem(target, status, path);
         return CheckPacketPath(path);

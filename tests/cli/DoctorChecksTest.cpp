@@ -262,13 +262,16 @@ uint32_t Address(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
     return address;
 }
 
-TEST(DoctorChecks, CameraSubnetFromTheRoutingTable)
+TEST(DoctorChecks, CameraRoutesFromTheRoutingTable)
 {
-    EXPECT_TRUE(OnAdapterSubnet(kRoutes, "lab0", Address(192, 168, 77, 11)));
-    EXPECT_FALSE(OnAdapterSubnet(kRoutes, "lab0", Address(10, 77, 0, 5)));
-    EXPECT_FALSE(OnAdapterSubnet(kRoutes, "eth0", Address(192, 168, 77, 11)))
-        << "a route through a gateway is another subnet";
-    EXPECT_FALSE(OnAdapterSubnet(kRoutes, "eth1", Address(192, 168, 77, 11)));
+    const std::string linkOnly = "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                                 "lab0\t004DA8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\n";
+    EXPECT_TRUE(RoutedThroughAdapter(kRoutes, "lab0", Address(192, 168, 77, 11)));
+    EXPECT_FALSE(RoutedThroughAdapter(kRoutes, "lab0", Address(10, 77, 0, 5)));
+    EXPECT_TRUE(RoutedThroughAdapter(kRoutes, "eth0", Address(10, 77, 0, 5)))
+        << "the default route goes through eth0";
+    EXPECT_FALSE(RoutedThroughAdapter(kRoutes, "eth1", Address(192, 168, 77, 11)));
+    EXPECT_FALSE(RoutedThroughAdapter(linkOnly, "lab0", Address(10, 77, 0, 5)));
     EXPECT_THAT(RoutedAdapters(kRoutes), ElementsAre("eth0", "lab0"));
     EXPECT_THAT(RoutedAdapters(""), IsEmpty());
 }

@@ -1,7 +1,6 @@
 #include "HostChecks.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <sstream>
 
 namespace cli::doctor {
@@ -319,7 +318,8 @@ sCheck CheckReceiveDrops(const sDropCounters& grown, const sStreamRun& run, uint
     return check;
 }
 
-bool OnAdapterSubnet(const std::string& routeText, const std::string& adapter, uint32_t address)
+bool RoutedThroughAdapter(const std::string& routeText, const std::string& adapter,
+                          uint32_t address)
 {
     for (const std::string& line : Lines(routeText)) {
         const std::vector<std::string> columns = Words(line);
@@ -327,11 +327,9 @@ bool OnAdapterSubnet(const std::string& routeText, const std::string& adapter, u
         if (columns.size() < 8 || columns[0] != adapter)
             continue;
         const std::optional<uint64_t> destination = ParseNumber(columns[1], 16);
-        const std::optional<uint64_t> gateway = ParseNumber(columns[2], 16);
         const std::optional<uint64_t> mask = ParseNumber(columns[7], 16);
         // The file holds addresses as the host stores network-order words.
-        if (destination && gateway && mask && *gateway == 0 && *mask != 0 &&
-            (address & *mask) == *destination)
+        if (destination && mask && (address & *mask) == *destination)
             return true;
     }
     return false;

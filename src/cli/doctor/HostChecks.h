@@ -118,9 +118,11 @@ sCheck CheckReceiveDrops(const sDropCounters& grown, const sStreamRun& run, uint
 std::optional<uint64_t> ParseCounter(const std::string& text, const std::string& prefix,
                                      const std::string& name);
 
-// Whether an IPv4 address (network byte order) lies in a subnet routed
-// straight out of the adapter (a route without gateway in /proc/net/route).
-bool OnAdapterSubnet(const std::string& routeText, const std::string& adapter, uint32_t address);
+// Whether a route of /proc/net/route out of the adapter (its own subnet, or
+// through a gateway) covers an IPv4 address (network byte order): answers
+// from it then pass strict reverse-path filtering there.
+bool RoutedThroughAdapter(const std::string& routeText, const std::string& adapter,
+                          uint32_t address);
 
 // The adapters /proc/net/route sends traffic out of, loopback left out.
 std::vector<std::string> RoutedAdapters(const std::string& routeText);
