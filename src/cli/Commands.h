@@ -34,5 +34,6 @@ extern const sCommand kStreamCommand;
 extern const sCommand kEventsCommand;
 extern const sCommand kAdjustCommand;
 extern const sCommand kPlanCommand;
+extern const sCommand kDoctorCommand;
 
 } // namespace cli

@@ -12,10 +12,10 @@ namespace {
 using cli::sCommand;
 
 const sCommand* const kCommands[] = {
-    &cli::kListCommand,   &cli::kInfoCommand,    &cli::kIpCommand,   &cli::kDumpCommand,
-    &cli::kGetCommand,    &cli::kSetCommand,     &cli::kRunCommand,  &cli::kGrabCommand,
-    &cli::kStreamCommand, &cli::kEventsCommand,  &cli::kRegsCommand, &cli::kAdjustCommand,
-    &cli::kPlanCommand,   &cli::kVersionCommand,
+    &cli::kListCommand,   &cli::kInfoCommand,   &cli::kIpCommand,      &cli::kDumpCommand,
+    &cli::kGetCommand,    &cli::kSetCommand,    &cli::kRunCommand,     &cli::kGrabCommand,
+    &cli::kStreamCommand, &cli::kEventsCommand, &cli::kRegsCommand,    &cli::kAdjustCommand,
+    &cli::kPlanCommand,   &cli::kDoctorCommand, &cli::kVersionCommand,
 };
 
 void Overview(FILE* out)
