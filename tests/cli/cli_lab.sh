@@ -84,7 +84,7 @@ events under --monitor|events does not take --monitor|events --monitor 77
 EOF
 
 echo "== Help on every command, and the version"
-for command in list info ip dump get set run grab stream events regs adjust doctor version; do
+for command in list info ip dump get set run grab stream events regs adjust plan doctor version; do
     check "$command --help" 0 "^usage: tessra $command" -- "$tessra" "$command" --help
 done
 check "-h anywhere" 0 '^usage: tessra grab' -- "$tessra" grab 77 -n 3 -h
