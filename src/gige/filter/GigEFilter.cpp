@@ -400,6 +400,23 @@ void cTcGigEFilter::GetStats(sTcStreamStats& stats)
     stats.unused[1] = unused[1];
 }
 
+// A device that does not count causes refuses the request: all 0.
+void cTcGigEFilter::GetCauses(sTcStreamCauses& causes)
+{
+    uint8_t out[filter::kCausesOutput] = {};
+    causes = sTcStreamCauses{};
+    if (Keyed(filter::kCauses, out, sizeof out).Failed())
+        return;
+    uint32_t* const counts[] = {&causes.hostDropped, &causes.recovered, &causes.givenUp,
+                                &causes.late,        &causes.duplicate, &causes.reordered,
+                                &causes.wrongSender};
+    uint32_t offset = 4;
+    for (uint32_t* count : counts) {
+        *count = Get32(out + offset);
+        offset += 4;
+    }
+}
+
 // ---- Without a stream ------------------------------------------------------
 
 bool TcIsDriverBound(const uint8_t adapterMac[kTcMacSize])

@@ -56,6 +56,7 @@ public:
     tTcStatus NextDone(sTcFrame*& frame, uint32_t& slot) override;
     tTcStatus AbortAll() override;
     void GetStats(sTcStreamStats& stats) override;
+    void GetCauses(sTcStreamCauses& causes) override;
 
     // At most this many frames wait in the device.
     static constexpr size_t kMaxOutstanding = 100;
