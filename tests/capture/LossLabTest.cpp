@@ -38,7 +38,7 @@ const char* const kCauseNames[] = {
 
 class LossLab : public CaptureLab {
 protected:
-    static constexpr uint32_t kWidth = 640, kHeight = 480;
+    static constexpr uint32_t kWidth = 1360, kHeight = 1024; // as users stream
 
     void OpenCamera(const std::vector<std::string>& faults = {})
     {
@@ -93,18 +93,18 @@ TEST_F(LossLab, LossReorderingAndDuplicatesLeaveEveryFrameCompleteAndNoIdAskedFo
     }
 }
 
-// A gap longer than a frame's budget (a quarter of its 212 packets) gives
+// A gap longer than a frame's budget (a quarter of its 954 packets, 238) gives
 // the frame up at once, without asking for any of it; the packets after
 // the gap come too late for it.
 TEST_F(LossLab, AGapOverTheBudgetGivesTheFrameUpWithoutAsking)
 {
     std::string gap = "drop-packets 10";
-    for (int id = 11; id <= 70; ++id)
+    for (int id = 11; id <= 260; ++id)
         gap += "," + std::to_string(id);
     OpenCamera({gap});
     std::vector<eTcError> statuses = Grab(3);
     EXPECT_EQ(statuses, std::vector<eTcError>(3, TcErrDataMissing));
-    EXPECT_GE(CountOnce(camera, "StatPacketsGivenUp", 3 * 61), 3u * 61u);
+    EXPECT_GE(CountOnce(camera, "StatPacketsGivenUp", 3 * 251), 3u * 251u);
     EXPECT_GT(CountOnce(camera, "StatPacketsLate"), 0u);
     sTcStreamStats stats;
     Stats(stats);
