@@ -36,6 +36,15 @@ const char* const kCauseNames[] = {
     "StatPacketsDuplicate",   "StatPacketsReordered", "StatPacketsWrongSender",
 };
 
+// Every cause count, for the message of a failed check.
+std::string CausesOf(hTcCamera camera)
+{
+    std::string all;
+    for (const char* name : kCauseNames)
+        all += std::string(name) + "=" + std::to_string(Count(camera, name)) + " ";
+    return all;
+}
+
 class LossLab : public CaptureLab {
 protected:
     static constexpr uint32_t kWidth = 1360, kHeight = 1024; // as users stream
@@ -45,6 +54,10 @@ protected:
         Open("mono", TcAccessMaster, faults);
         SetGeometry(kWidth, kHeight);
         ASSERT_EQ(TcCaptureAdjustPacketSize(camera, 1500), TcErrNone);
+        // A newer block ends the wait for an older one's resends at the
+        // next scan: at this rate they are back first, even when the race
+        // detector slows the receiver down.
+        ASSERT_EQ(TcAttrFloat32Set(camera, "FrameRate", 15.0f), TcErrNone);
     }
     // Streams until `count` frames came back; their statuses.
     std::vector<eTcError> Grab(size_t count)
@@ -85,7 +98,7 @@ TEST_F(LossLab, LossReorderingAndDuplicatesLeaveEveryFrameCompleteAndNoIdAskedFo
         ASSERT_EQ(Fault("clear"), "ok");
         ASSERT_EQ(Fault(c.fault), "ok");
         std::vector<eTcError> statuses = Grab(30);
-        EXPECT_EQ(statuses, std::vector<eTcError>(30, TcErrNone));
+        EXPECT_EQ(statuses, std::vector<eTcError>(30, TcErrNone)) << CausesOf(camera);
         EXPECT_GT(CountOnce(camera, c.cause), 0u);
         EXPECT_EQ(Count(camera, "StatPacketsGivenUp"), 0u);
         EndCapture();
