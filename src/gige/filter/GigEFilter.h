@@ -100,6 +100,7 @@ private:
 
     cTcMutex statsLock{{"filter statistics", eTcLockLevel::StreamStats}};
     sTcStreamStats saved TC_GUARDED_BY(statsLock);
+    sTcStreamCauses savedCauses TC_GUARDED_BY(statsLock);
     float msPerTick TC_GUARDED_BY(statsLock) = 0;
 };
 
