@@ -11,8 +11,11 @@
 // --seconds=S): frames completed and lost, MB/s, CPU time per packet of the
 // receiving threads and of the whole process, the share of one core the
 // process used, and heap allocations per packet and per frame counted over
-// the window. Two members stream with 1% of the packets lost at the camera
-// and report the frames that resends completed; two stream from four
+// the window. Members stream with 1% and 2% of the packets lost at the
+// camera and report the frames that resends completed and the ids asked for
+// per lost packet; members stream with 1% and 10% of the packets swapped
+// with their neighbour (nothing lost: every request is one too many); two
+// stream from four
 // cameras at once, each at a quarter of the line rate, as four cameras
 // behind one 1 GbE adapter would. Packets are 1500 bytes, or 9000 when the
 // lab runs with --mtu 9000 (scripts/bench-stream runs both).
@@ -64,7 +67,7 @@ constexpr size_t kFourCameras = 4;
 double windowSeconds = 30;
 uint32_t packetSize = 1500;
 NetLab* lab = nullptr;
-SimCamera clean, lossy;
+SimCamera clean, lossy, lossier, swapping, swappier;
 std::vector<SimCamera> four;
 
 // The process's CPU per packet and share of one core of each library
@@ -178,8 +181,13 @@ void Report(benchmark::State& state, const sSnapshot& a, const sSnapshot& b)
         state.counters["camera_dropped"] = static_cast<double>(b.cameraDropped - a.cameraDropped);
         state.counters["camera_resent"] = static_cast<double>(b.cameraResent - a.cameraResent);
     }
-    if (a.requested >= 0 && b.requested >= 0)
+    if (a.requested >= 0 && b.requested >= 0) {
         state.counters["ids_requested"] = static_cast<double>(b.requested - a.requested);
+        if (b.cameraDropped != a.cameraDropped)
+            state.counters["requests_per_lost"] =
+                static_cast<double>(b.requested - a.requested) /
+                static_cast<double>(b.cameraDropped - a.cameraDropped);
+    }
     state.SetIterationTime(seconds);
 }
 
@@ -388,6 +396,9 @@ void CompareReceivers()
     const std::pair<const char*, const char*> pairs[] = {
         {"Collector", "PacketRing"},
         {"CollectorLoss1pct", "PacketRingLoss1pct"},
+        {"CollectorLoss2pct", "PacketRingLoss2pct"},
+        {"CollectorReorder1pct", "PacketRingReorder1pct"},
+        {"CollectorReorder10pct", "PacketRingReorder10pct"},
         {"FourCollector", "FourPacketRing"},
     };
     for (const auto& [collector, ring] : pairs) {
@@ -427,10 +438,14 @@ int main(int argc, char** argv)
     lab = &netlab;
     clean = netlab.addCamera("clean");
     lossy = netlab.addCamera("lossy", "mono", "", {"drop-ratio 0.01"});
+    lossier = netlab.addCamera("lossier", "mono", "", {"drop-ratio 0.02"});
+    swapping = netlab.addCamera("swapping", "mono", "", {"reorder 0.01"});
+    swappier = netlab.addCamera("swappier", "mono", "", {"reorder 0.1"});
     for (size_t i = 1; i <= kFourCameras; ++i)
         four.push_back(netlab.addCamera("four" + std::to_string(i)));
     const std::vector<SimCamera> one{clean};
-    const std::vector<SimCamera> oneLossy{lossy};
+    const std::vector<SimCamera> oneLossy{lossy}, oneLossier{lossier}, oneSwapping{swapping},
+        oneSwappier{swappier};
     if (eTcError initialised = TcInitialize(); initialised != TcErrNone)
         Fail("TcInitialize", initialised);
     const std::string family = "Stream" + std::to_string(packetSize);
@@ -450,6 +465,12 @@ int main(int argc, char** argv)
         {"PacketRing", &one, eReceiver::PacketRing},
         {"CollectorLoss1pct", &oneLossy, eReceiver::Collector},
         {"PacketRingLoss1pct", &oneLossy, eReceiver::PacketRing},
+        {"CollectorLoss2pct", &oneLossier, eReceiver::Collector},
+        {"PacketRingLoss2pct", &oneLossier, eReceiver::PacketRing},
+        {"CollectorReorder1pct", &oneSwapping, eReceiver::Collector},
+        {"PacketRingReorder1pct", &oneSwapping, eReceiver::PacketRing},
+        {"CollectorReorder10pct", &oneSwappier, eReceiver::Collector},
+        {"PacketRingReorder10pct", &oneSwappier, eReceiver::PacketRing},
         {"FourCollector", &four, eReceiver::Collector},
         {"FourPacketRing", &four, eReceiver::PacketRing},
     };

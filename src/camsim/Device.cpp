@@ -600,7 +600,8 @@ std::string Device::control(const std::string& line)
           << " unplugged=" << (faults_.unplugged ? 1 : 0)
           << " concatenation=" << (model_->concatenation() ? 1 : 0)
           << " dropped=" << packetsDropped_ << " resent=" << packetsResent_
-          << " memory-reads=" << model_->memoryReads() << " commands=" << commandsReceived_;
+          << " rerequested=" << packetsRerequested_ << " memory-reads=" << model_->memoryReads()
+          << " commands=" << commandsReceived_;
         return s.str();
     }
     std::string error;
@@ -663,6 +664,7 @@ void Device::streamLoop()
             block->geometry = model_->geometry();
             block->timestamp = ticksNow();
             block->packetSize = setup.packetSize;
+            block->resent.clear();
             ++frameNumber_;
             model_->frameSent();
             queueEvent(kEventExposureEnd, id);
@@ -743,13 +745,19 @@ void Device::sendFrame(Block& block, const StreamSetup& setup, const Faults& fau
 
 void Device::sendResend(const ResendRequest& request, const StreamSetup& setup)
 {
-    const Block& block = history_[request.blockId % history_.size()];
+    Block& block = history_[request.blockId % history_.size()];
     if (request.channel != 0 || block.id != request.blockId || block.data.empty())
         return; // too old: the collector gives the frame up
     const std::size_t perPacket = gvsp::dataPerPacket(block.packetSize);
     const auto dataPackets =
         static_cast<std::uint32_t>((block.data.size() + perPacket - 1) / perPacket);
     const std::uint32_t last = std::min(request.lastPacket, dataPackets + 1);
+    block.resent.resize(dataPackets + 2);
+    for (std::uint32_t id = request.firstPacket; id <= last; ++id) {
+        if (block.resent[id])
+            ++packetsRerequested_;
+        block.resent[id] = true;
+    }
     std::vector<std::vector<std::uint8_t>> headers;
     std::vector<std::pair<const std::uint8_t*, std::size_t>> payloads;
     for (std::uint32_t id = request.firstPacket; id <= last; ++id) {

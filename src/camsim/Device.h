@@ -61,6 +61,7 @@ private:
         std::uint64_t timestamp = 0;
         std::uint32_t packetSize = 0;
         std::vector<std::uint8_t> data;
+        std::vector<bool> resent; // by packet id: sent again once already
     };
     struct Delayed {
         std::uint64_t dueMs;
@@ -139,6 +140,9 @@ private:
     Pacer pacer_;
     // Written by the stream thread, read by "status".
     std::atomic<std::uint64_t> packetsDropped_{0}, packetsResent_{0};
+    // Packets asked for again after they had been resent once: a host that
+    // asks for an id twice wastes the link.
+    std::atomic<std::uint64_t> packetsRerequested_{0};
     // GVCP datagrams taken on the control port (not while unplugged), read by
     // "status": tests count a host's round trips with it.
     std::uint64_t commandsReceived_ = 0;

@@ -136,10 +136,35 @@ tTcStatus cTcPort::ReceiveFrom(sockaddr_in* source, void* buffer, uint32_t lengt
     return tTcStatus::Success;
 }
 
+namespace {
+
+// The drop count a datagram carries; false when it carries none (the
+// system adds one only once it has dropped something).
+bool DropCount(msghdr& header, uint32_t& drops)
+{
+    for (cmsghdr* item = CMSG_FIRSTHDR(&header); item; item = CMSG_NXTHDR(&header, item))
+        if (item->cmsg_level == SOL_SOCKET && item->cmsg_type == SO_RXQ_OVFL) {
+            std::memcpy(&drops, CMSG_DATA(item), sizeof drops);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+tTcStatus cTcPort::ReportDrops()
+{
+    reportsDrops = SetFlag(fd.get(), SOL_SOCKET, SO_RXQ_OVFL);
+    return reportsDrops ? tTcStatus::Success : tTcStatus::SystemFailure;
+}
+
 tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSize,
-                                uint32_t sizes[], sockaddr_in sources[], uint32_t& total)
+                                uint32_t sizes[], sockaddr_in sources[], uint32_t& total,
+                                uint32_t* drops)
 {
     total = 0;
+    if (drops)
+        *drops = 0;
     uint32_t filled = 0;
     int failure = 0;
     while (filled < count) {
@@ -152,6 +177,10 @@ tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSi
             header.msg_namelen = sizeof batchSources[i];
             header.msg_iov = &batchVectors[i];
             header.msg_iovlen = 1;
+            if (drops && reportsDrops) {
+                header.msg_control = batchControls[i].bytes;
+                header.msg_controllen = sizeof batchControls[i].bytes;
+            }
         }
         int got = recvmmsg(fd.get(), batchHeaders.data(), chunk, MSG_DONTWAIT, nullptr);
         if (got < 0) {
@@ -165,6 +194,9 @@ tTcStatus cTcPort::ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSi
         // dropped (cut) ones leave, so the used buffers stay in front.
         uint32_t kept = 0;
         for (uint32_t i = 0; i < static_cast<uint32_t>(got); ++i) {
+            // Counts only grow: the last datagram's is the newest.
+            if (drops && reportsDrops)
+                DropCount(batchHeaders[i].msg_hdr, *drops);
             if ((batchHeaders[i].msg_hdr.msg_flags & MSG_TRUNC) != 0) {
                 if (failure == 0)
                     failure = EMSGSIZE;

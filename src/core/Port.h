@@ -56,9 +56,15 @@ public:
     // nullptr) describe buffer i; unused buffers get size 0. Datagrams
     // longer than a buffer are dropped and do not use one. Returns Success when at
     // least one datagram was read or count is 0, otherwise the translated
-    // error of the failed read (Network when nothing waits).
+    // error of the failed read (Network when nothing waits). drops, when
+    // given, gets the socket's count of datagrams the system dropped for a
+    // full buffer, as the latest datagram read tells it (0 when none told;
+    // only after ReportDrops).
     tTcStatus ReceiveBatch(uint8_t* ring, uint32_t count, uint32_t bufferSize, uint32_t sizes[],
-                           sockaddr_in sources[], uint32_t& total);
+                           sockaddr_in sources[], uint32_t& total, uint32_t* drops = nullptr);
+    // Datagrams read by ReceiveBatch tell how many the system dropped
+    // before them: Success or SystemFailure.
+    tTcStatus ReportDrops();
 
     // Waits until a datagram waits: 0, 17 on timeout (ms, 0 = without
     // limit), SystemFailure on failure. Consumes nothing.
@@ -107,4 +113,10 @@ private:
     std::array<mmsghdr, kBatchChunk> batchHeaders{};
     std::array<iovec, kBatchChunk> batchVectors{};
     std::array<sockaddr_in, kBatchChunk> batchSources{};
+    // Room for each datagram's drop count.
+    struct alignas(cmsghdr) sDropControl {
+        uint8_t bytes[CMSG_SPACE(sizeof(uint32_t))];
+    };
+    std::array<sDropControl, kBatchChunk> batchControls{};
+    bool reportsDrops = false;
 };

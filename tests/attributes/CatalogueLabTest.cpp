@@ -265,11 +265,15 @@ const tSet kEvents = {
 
 // The statistics feature, alike for every camera.
 const tSet kStats = {
-    {"StatPacketsReceived", U, 5, "/Stats"},  {"StatPacketsMissed", U, 5, "/Stats"},
-    {"StatPacketsErroneous", U, 5, "/Stats"}, {"StatFramesDropped", U, 5, "/Stats"},
-    {"StatFramesCompleted", U, 5, "/Stats"},  {"StatFrameRate", F, 5, "/Stats"},
-    {"StatPacketsRequested", U, 5, "/Stats"}, {"StatPacketsResent", U, 5, "/Stats"},
-    {"StatDriverType", E, 5, "/Stats"},       {"StatFilterVersion", S, 9, "/Stats"},
+    {"StatPacketsReceived", U, 5, "/Stats"},    {"StatPacketsMissed", U, 5, "/Stats"},
+    {"StatPacketsErroneous", U, 5, "/Stats"},   {"StatFramesDropped", U, 5, "/Stats"},
+    {"StatFramesCompleted", U, 5, "/Stats"},    {"StatFrameRate", F, 5, "/Stats"},
+    {"StatPacketsRequested", U, 5, "/Stats"},   {"StatPacketsResent", U, 5, "/Stats"},
+    {"StatPacketsHostDropped", U, 5, "/Stats"}, {"StatPacketsRecovered", U, 5, "/Stats"},
+    {"StatPacketsGivenUp", U, 5, "/Stats"},     {"StatPacketsLate", U, 5, "/Stats"},
+    {"StatPacketsDuplicate", U, 5, "/Stats"},   {"StatPacketsReordered", U, 5, "/Stats"},
+    {"StatPacketsWrongSender", U, 5, "/Stats"}, {"StatDriverType", E, 5, "/Stats"},
+    {"StatFilterVersion", S, 9, "/Stats"},
 };
 
 tSet Join(std::initializer_list<tSet> parts)

@@ -28,6 +28,18 @@ tTcStatus cTcGigEAttrStatCount::GetUint(uint32_t& value)
     return tTcStatus::Success;
 }
 
+cTcGigEAttrCauseCount::cTcGigEAttrCauseCount(cTcGigEFeatureStats& owner, tCount counted)
+    : pTcUintAttribute(kShown, kStats), feature(owner), count(counted)
+{
+    maximum = 0xFFFFFFFF;
+}
+
+tTcStatus cTcGigEAttrCauseCount::GetUint(uint32_t& value)
+{
+    value = feature.CausesSnapshot().*count;
+    return tTcStatus::Success;
+}
+
 cTcGigEAttrFrameRate::cTcGigEAttrFrameRate(cTcGigEFeatureStats& owner)
     : pTcFloatAttribute(kShown, kStats), feature(owner)
 {

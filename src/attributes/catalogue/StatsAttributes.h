@@ -27,6 +27,21 @@ private:
     const tCount count;
 };
 
+// One count of the loss causes.
+class cTcGigEAttrCauseCount : public pTcUintAttribute {
+public:
+    using tCount = uint32_t sTcStreamCauses::*;
+    cTcGigEAttrCauseCount(cTcGigEFeatureStats& feature, tCount count);
+
+    tTcStatus SetUint(uint32_t) override { return tTcStatus::Forbidden; }
+    tTcStatus GetUint(uint32_t& value) override;
+    tTcStatus PeekUint(uint32_t& value) override { return GetUint(value); }
+
+private:
+    cTcGigEFeatureStats& feature;
+    const tCount count;
+};
+
 // Frames per second from the time per frame; 0 unless streaming.
 class cTcGigEAttrFrameRate : public pTcFloatAttribute {
 public:

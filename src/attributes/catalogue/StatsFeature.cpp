@@ -27,9 +27,18 @@ const sTcStreamStats& cTcGigEFeatureStats::Snapshot()
     sTcStreamStats fresh;
     if (session.GetStreamStats(fresh))
         copy = fresh;
+    sTcStreamCauses freshCauses;
+    if (session.GetStreamCauses(freshCauses))
+        causesCopy = freshCauses;
     copied = now;
     everCopied = true;
     return copy;
+}
+
+const sTcStreamCauses& cTcGigEFeatureStats::CausesSnapshot()
+{
+    Snapshot();
+    return causesCopy;
 }
 
 bool cTcGigEFeatureStats::Streaming() const
@@ -80,6 +89,24 @@ tTcStatus cTcGigEFeatureStats::Build(cTcAttributeMap& camera)
         return built;
     for (const sCount& c : laterCounts)
         if (tTcStatus built = Publish<cTcGigEAttrStatCount>(camera, c.name, *this, c.count);
+            built.Failed())
+            return built;
+    // Where the packets went, beside the counts above.
+    struct sCause {
+        const char* name;
+        cTcGigEAttrCauseCount::tCount count;
+    };
+    const sCause causes[] = {
+        {"StatPacketsHostDropped", &sTcStreamCauses::hostDropped},
+        {"StatPacketsRecovered", &sTcStreamCauses::recovered},
+        {"StatPacketsGivenUp", &sTcStreamCauses::givenUp},
+        {"StatPacketsLate", &sTcStreamCauses::late},
+        {"StatPacketsDuplicate", &sTcStreamCauses::duplicate},
+        {"StatPacketsReordered", &sTcStreamCauses::reordered},
+        {"StatPacketsWrongSender", &sTcStreamCauses::wrongSender},
+    };
+    for (const sCause& c : causes)
+        if (tTcStatus built = Publish<cTcGigEAttrCauseCount>(camera, c.name, *this, c.count);
             built.Failed())
             return built;
     if (tTcStatus built = Publish<cTcGigEAttrFilterDriver>(camera, "StatDriverType", *this);

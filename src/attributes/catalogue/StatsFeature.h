@@ -24,6 +24,8 @@ public:
     // receiver (before the first stream start) the last copy stays: zeros
     // at first.
     const sTcStreamStats& Snapshot();
+    // The loss causes, copied along with the statistics.
+    const sTcStreamCauses& CausesSnapshot();
     bool Streaming() const;
     bool UsesFilter() const;
 
@@ -35,6 +37,7 @@ private:
 
     cTcGigESession& session;
     sTcStreamStats copy;
+    sTcStreamCauses causesCopy;
     std::chrono::steady_clock::time_point copied;
     bool everCopied = false;
 };

@@ -34,6 +34,7 @@ struct sTcPrefetchGroup {
     size_t count = 0;
 };
 struct sTcStreamStats;
+struct sTcStreamCauses;
 
 class cTcGigESession : public pTcBase,
                        public pTcCaptureSession,
@@ -156,6 +157,7 @@ public:
     tTcStatus FlushFrames() override;
     // False before the first stream start.
     bool GetStreamStats(sTcStreamStats& stats);
+    bool GetStreamCauses(sTcStreamCauses& causes);
     // Whether a packet-filter device receives the stream.
     bool UsesFilter() const;
     // Where a master streams with multicast on (host order; 239.255.0.1

@@ -46,6 +46,11 @@ bool cTcGigESession::GetStreamStats(sTcStreamStats& stats)
     return stream->GetStats(stats);
 }
 
+bool cTcGigESession::GetStreamCauses(sTcStreamCauses& causes)
+{
+    return stream->GetCauses(causes);
+}
+
 bool cTcGigESession::UsesFilter() const
 {
     return stream->UsesFilter();

@@ -26,6 +26,9 @@ inline constexpr uint32_t kAbort = 0x222018;
 inline constexpr uint32_t kStatistics = 0x22201C;
 inline constexpr uint32_t kBoundCheck = 0x222020;
 inline constexpr uint32_t kVersion = 0x222024;
+// Only the library's own engine answers this one: a device that does not
+// know it leaves the causes at 0.
+inline constexpr uint32_t kCauses = 0x222028;
 
 // Input and output sizes of the synchronous requests.
 inline constexpr uint32_t kConfigureInput = 60;
@@ -36,6 +39,10 @@ inline constexpr uint32_t kStatusOutput = 12;     // configure, unregister, star
 inline constexpr uint32_t kStatisticsOutput = 48; //
 inline constexpr uint32_t kBoundOutput = 16;      // status, state
 inline constexpr uint32_t kVersionOutput = 16;    // major, minor
+// Status, then the loss causes as 32-bit words in the order of
+// sTcStreamCauses: host dropped, recovered, given up, late, duplicate,
+// reordered, wrong sender.
+inline constexpr uint32_t kCausesOutput = 32;
 
 // The first word of every output but the version's.
 inline constexpr uint32_t kStatusSuccess = 0;

@@ -153,6 +153,7 @@ tTcStatus cTcGigEFilter::Configure(const sTcFilterConfig& config)
     if (result.Ok()) {
         cTcGuard guard(statsLock);
         saved = sTcStreamStats{};
+        savedCauses = sTcStreamCauses{};
         bitDepth = config.sensorBitDepth;
     }
     return result;
@@ -398,6 +399,27 @@ void cTcGigEFilter::GetStats(sTcStreamStats& stats)
     stats = saved;
     stats.unused[0] = unused[0];
     stats.unused[1] = unused[1];
+}
+
+// As the statistics: the last good answer when the device fails one; a
+// device that does not count causes never answers, so they stay 0.
+void cTcGigEFilter::GetCauses(sTcStreamCauses& causes)
+{
+    uint8_t out[filter::kCausesOutput] = {};
+    tTcStatus result = Keyed(filter::kCauses, out, sizeof out);
+    cTcGuard guard(statsLock);
+    if (result.Ok()) {
+        uint32_t* const counts[] = {&savedCauses.hostDropped, &savedCauses.recovered,
+                                    &savedCauses.givenUp,     &savedCauses.late,
+                                    &savedCauses.duplicate,   &savedCauses.reordered,
+                                    &savedCauses.wrongSender};
+        uint32_t offset = 4;
+        for (uint32_t* count : counts) {
+            *count = Get32(out + offset);
+            offset += 4;
+        }
+    }
+    causes = savedCauses;
 }
 
 // ---- Without a stream ------------------------------------------------------

@@ -56,6 +56,7 @@ public:
     tTcStatus NextDone(sTcFrame*& frame, uint32_t& slot) override;
     tTcStatus AbortAll() override;
     void GetStats(sTcStreamStats& stats) override;
+    void GetCauses(sTcStreamCauses& causes) override;
 
     // At most this many frames wait in the device.
     static constexpr size_t kMaxOutstanding = 100;
@@ -99,6 +100,7 @@ private:
 
     cTcMutex statsLock{{"filter statistics", eTcLockLevel::StreamStats}};
     sTcStreamStats saved TC_GUARDED_BY(statsLock);
+    sTcStreamCauses savedCauses TC_GUARDED_BY(statsLock);
     float msPerTick TC_GUARDED_BY(statsLock) = 0;
 };
 

@@ -98,6 +98,8 @@ uint32_t OutputSizeOf(uint32_t code)
     switch (code) {
     case filter::kStatistics:
         return filter::kStatisticsOutput;
+    case filter::kCauses:
+        return filter::kCausesOutput;
     case filter::kBoundCheck:
         return filter::kBoundOutput;
     case filter::kVersion:
@@ -117,6 +119,7 @@ tTcStatus cTcPacketRingDevice::Control(uint32_t code, const uint8_t* input, uint
     case filter::kStop:
     case filter::kAbort:
     case filter::kStatistics:
+    case filter::kCauses:
     case filter::kBoundCheck:
     case filter::kVersion:
         break;
@@ -213,6 +216,18 @@ uint32_t cTcPacketRingDevice::Keyed(uint32_t code, const uint8_t* input, uint8_t
         Put32(output, filter::kStRecovered, stats.framesRecovered);
         // The stream runs at one tick per millisecond.
         Put32(output, filter::kStIntervalTicks, static_cast<uint32_t>(stats.frameInterval + 0.5f));
+        break;
+    }
+    case filter::kCauses: {
+        sTcStreamCauses causes = stream.Causes();
+        const uint32_t counts[] = {causes.hostDropped, causes.recovered, causes.givenUp,
+                                   causes.late,        causes.duplicate, causes.reordered,
+                                   causes.wrongSender};
+        uint32_t offset = 4;
+        for (uint32_t count : counts) {
+            Put32(output, offset, count);
+            offset += 4;
+        }
         break;
     }
     default:

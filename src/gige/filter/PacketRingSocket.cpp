@@ -7,9 +7,11 @@
 #include <linux/filter.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 
+#include "core/LineRate.h"
 #include "core/SocketFilter.h"
 #include "core/Trace.h"
 
@@ -59,16 +61,20 @@ bool cTcPacketRing::CanOpenPacketSocket()
     return static_cast<bool>(probe);
 }
 
-cTcPacketRing::sGeometry cTcPacketRing::GeometryFor(uint32_t packetSize)
+cTcPacketRing::sGeometry cTcPacketRing::GeometryFor(uint32_t packetSize, uint32_t megabits)
 {
     // A frame in the ring: its header, link address and padding (under 128
     // bytes), an Ethernet header with room for a tag, and the IP packet.
     constexpr uint32_t kFrameExtra = 128 + 18;
     constexpr uint32_t kPage = 4096;
     constexpr uint32_t kSmallest = 16 * 1024, kLargest = 2 * 1024 * 1024;
-    uint32_t block = kPacketsPerBlock * (std::min<uint32_t>(packetSize, 65535) + kFrameExtra);
+    const uint32_t packet = std::clamp<uint32_t>(packetSize, 576, 65535);
+    uint32_t block = kPacketsPerBlock * (packet + kFrameExtra);
     block = std::clamp((block + kPage - 1) / kPage * kPage, kSmallest, kLargest);
-    return {block, std::max<uint32_t>(kRingBytes / block, 8)};
+    // The line's bytes take more room in the ring: each frame has its extra.
+    uint64_t line = TcLineBytes(megabits, kBufferedLine) * (packet + kFrameExtra) / packet;
+    uint64_t bytes = std::clamp(line, kLeastRingBytes, kMostRingBytes);
+    return {block, static_cast<uint32_t>(std::max<uint64_t>((bytes + block - 1) / block, 8))};
 }
 
 tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wanted,
@@ -76,7 +82,11 @@ tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wante
 {
     Close();
     match = wanted;
-    geometry = GeometryFor(packetSize);
+    char name[IF_NAMESIZE] = {};
+    const uint32_t megabits =
+        if_indextoname(interfaceIndex, name) ? TcLinkSpeedMbits(name) : kTcAssumedLinkMbits;
+    geometry = GeometryFor(packetSize, megabits);
+    const uint32_t wantedBlocks = geometry.blockCount;
     // Unbound (protocol 0) until the filter and ring are in place, so no
     // unfiltered frame ever lands in the ring.
     fd.reset(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
@@ -87,14 +97,11 @@ tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wante
         return Failed("TPACKET_V3");
     if (AttachFilter(fd.get(), match).Failed())
         return Failed("socket filter");
-    tpacket_req3 request{};
-    request.tp_block_size = geometry.blockSize;
-    request.tp_block_nr = geometry.blockCount;
-    request.tp_frame_size = 2048; // V3 packs frames; this only sizes the kernel's count
-    request.tp_frame_nr = geometry.blockSize / 2048 * geometry.blockCount;
-    request.tp_retire_blk_tov = kRetireMs;
-    if (setsockopt(fd.get(), SOL_PACKET, PACKET_RX_RING, &request, sizeof request) != 0)
+    if (MakeRing().Failed())
         return Failed("receive ring");
+    Trace("packet ring: %u blocks of %u bytes for %u wanted, %lld ms at %u Mbit/s",
+          geometry.blockCount, geometry.blockSize, wantedBlocks,
+          static_cast<long long>(kBufferedLine.count()), megabits);
     mapSize = size_t{geometry.blockSize} * geometry.blockCount;
     void* mapped =
         mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_LOCKED, fd.get(), 0);
@@ -113,6 +120,35 @@ tTcStatus cTcPacketRing::Open(uint32_t interfaceIndex, const sTcRingMatch& wante
     if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return Failed("binding to the adapter");
     return tTcStatus::Success;
+}
+
+tTcStatus cTcPacketRing::MakeRing()
+{
+    for (;;) {
+        tpacket_req3 request{};
+        request.tp_block_size = geometry.blockSize;
+        request.tp_block_nr = geometry.blockCount;
+        request.tp_frame_size = 2048; // V3 packs frames; this only sizes the kernel's count
+        request.tp_frame_nr = geometry.blockSize / 2048 * geometry.blockCount;
+        request.tp_retire_blk_tov = kRetireMs;
+        if (setsockopt(fd.get(), SOL_PACKET, PACKET_RX_RING, &request, sizeof request) == 0)
+            return tTcStatus::Success;
+        // Short of memory: a smaller ring still streams, down to the least.
+        if (errno != ENOMEM ||
+            uint64_t{geometry.blockSize} * geometry.blockCount / 2 < kLeastRingBytes)
+            return tTcStatus::SystemFailure;
+        geometry.blockCount /= 2;
+    }
+}
+
+uint32_t cTcPacketRing::TakeDrops()
+{
+    tpacket_stats_v3 counts{};
+    socklen_t length = sizeof counts;
+    // Reading the counts resets them.
+    if (!fd || getsockopt(fd.get(), SOL_PACKET, PACKET_STATISTICS, &counts, &length) != 0)
+        return 0;
+    return counts.tp_drops;
 }
 
 void cTcPacketRing::Close()

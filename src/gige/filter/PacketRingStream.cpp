@@ -127,6 +127,10 @@ void cTcRingStream::Stop()
         Wake();
         thread.join();
     }
+    {
+        cTcGuard guard(mutex);
+        hostDropped += ring.TakeDrops();
+    }
     ring.Close();
     Abort();
 }
@@ -188,6 +192,16 @@ sTcStreamStats cTcRingStream::Stats()
     return assembler ? assembler->Stats() : sTcStreamStats{};
 }
 
+// Other senders never reach the ring: its kernel filter takes only the
+// camera's datagrams.
+sTcStreamCauses cTcRingStream::Causes()
+{
+    cTcGuard guard(mutex);
+    sTcStreamCauses causes = assembler ? assembler->Causes() : sTcStreamCauses{};
+    causes.hostDropped = hostDropped;
+    return causes;
+}
+
 // ---- Thread --------------------------------------------------------------
 
 void cTcRingStream::Run()
@@ -198,9 +212,9 @@ void cTcRingStream::Run()
     std::vector<sResend> taken;
     taken.reserve(64);
     pollfd watched[2] = {{ring.Fd(), POLLIN, 0}, {wakeFd.get(), POLLIN, 0}};
+    int waitMs = static_cast<int>(kScanPeriod.count());
     while (!stopping.load()) {
-        auto left = ceil<milliseconds>(kScanPeriod - (steady_clock::now() - lastScan)).count();
-        poll(watched, 2, left < 1 ? 1 : static_cast<int>(left));
+        poll(watched, 2, waitMs);
         if (watched[1].revents & POLLIN) {
             uint64_t count = 0;
             if (read(wakeFd.get(), &count, sizeof count) < 0)
@@ -213,14 +227,28 @@ void cTcRingStream::Run()
             auto now = steady_clock::now();
             if (now - lastScan >= kScanPeriod) {
                 assembler->OnScan();
+                hostDropped += ring.TakeDrops(); // a call per scan, not per block
                 lastScan = now;
             }
+            assembler->RequestOverdue();
             CompleteFinished();
             taken.swap(resends);
+            waitMs = WaitMs(lastScan);
         }
         SendResends(taken);
         taken.clear();
     }
+}
+
+int cTcRingStream::WaitMs(std::chrono::steady_clock::time_point lastScan)
+{
+    using namespace std::chrono;
+    auto now = steady_clock::now();
+    auto wake = lastScan + kScanPeriod;
+    if (pTcStreamClock::tTime due; assembler->NextDue(due))
+        wake = std::min(wake, due);
+    auto left = ceil<milliseconds>(wake - now).count();
+    return left < 1 ? 1 : static_cast<int>(left);
 }
 
 void cTcRingStream::Datagram(const uint8_t* payload, uint32_t length)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -54,6 +55,7 @@ public:
     // once they all have.
     void Abort();
     sTcStreamStats Stats();
+    sTcStreamCauses Causes();
 
 private:
     struct sEntry {
@@ -68,6 +70,9 @@ private:
     };
 
     void Run();
+    // How long the thread may wait: until the next scan, or sooner when a
+    // gap's time in the reorder window is up.
+    int WaitMs(std::chrono::steady_clock::time_point lastScan) TC_REQUIRES(mutex);
     void Wake();
     void Datagram(const uint8_t* payload, uint32_t length) override TC_REQUIRES(mutex);
     void RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) override
@@ -91,6 +96,7 @@ private:
     static constexpr size_t kSpareEntries = 128;
     std::vector<std::unique_ptr<sEntry>> spare TC_GUARDED_BY(mutex);
     std::vector<sResend> resends TC_GUARDED_BY(mutex); // sent once the lock is let go
+    uint32_t hostDropped TC_GUARDED_BY(mutex) = 0;     // frames the full ring dropped
 
     // The thread's while it runs; Start and Stop otherwise.
     cTcPacketRing ring;

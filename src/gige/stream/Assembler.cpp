@@ -6,12 +6,7 @@
 
 namespace {
 
-// Limits of the packet rules.
-constexpr uint32_t kMaxGap = 10;          // missing ids in one gap before a block is given up
-constexpr uint32_t kMaxMissing = 10;      // missing ids in a block while asking for them
-constexpr uint32_t kMaxRequested = 10;    // ids listed before a gap gives the block up
-constexpr uint32_t kMaxLostLeaderId = 11; // first packet id a block may start at
-constexpr uint32_t kMaxAge = 10;          // packets of newer blocks an overtaken one waits
+// Limits of the packet rules; how many ids a block may miss is its budget.
 constexpr uint32_t kPredecessors = 3;     // older blocks each packet looks at
 constexpr uint32_t kMaxIdleScans = 8;     // scans without a packet before a block goes
 constexpr uint32_t kFirstTailRequest = 5; // idle scans before the tail is asked for
@@ -32,6 +27,7 @@ cTcGvspAssembler::cTcGvspAssembler(cTcFrameQueue& pendingFrames, cTcFrameQueue& 
       resendEnabled(setup.resend),
       sensorWidth(setup.sensorWidth),
       sensorHeight(setup.sensorHeight),
+      clock(setup.clock),
       payloadSize(gvsp::PayloadSize(setup.packetSize))
 {
 }
@@ -67,13 +63,19 @@ void cTcGvspAssembler::Packet(const uint8_t* datagram, uint32_t length)
         return;
     }
     sTcBlockTracker& tracker = trackers[header.blockId % kTrackers];
-    if (IsStale(tracker, header.blockId))
+    if (IsStale(tracker, header.blockId)) {
+        ++causes.late;
         return;
+    }
     AgePredecessors(header.blockId);
     bool goOn;
     if (tracker.blockId == header.blockId) {
-        if (tracker.closed)
+        if (tracker.closed) {
+            if (tracker.collected)
+                ++causes.late;
             return;
+        }
+        ++tracker.arrivals;
         goOn = Continue(tracker, header.packetId);
     } else {
         goOn = Begin(tracker, header.blockId, header.packetId);
@@ -109,7 +111,7 @@ void cTcGvspAssembler::AgePredecessors(uint16_t blockId)
             GiveUp(tracker);
         else if (!tracker.overtaken)
             Overtake(tracker);
-        else if (++tracker.age > kMaxAge)
+        else if (++tracker.age > Budget(tracker)) // its resends may still be on the way
             GiveUp(tracker);
     }
 }
@@ -129,11 +131,14 @@ void cTcGvspAssembler::Overtake(sTcBlockTracker& tracker)
         uint32_t gap = last - first + 1;
         // Ids a scan listed already were counted then.
         tracker.missing += gap - tracker.missingList.CountIn(first, last);
-        if (gap <= kMaxGap && tracker.missing < kMaxMissing && resendEnabled) {
+        const uint32_t budget = Budget(tracker);
+        if (gap <= budget && tracker.missing <= budget && resendEnabled)
             ListMissing(tracker, first, last);
-            SendRequests(tracker);
-        }
     }
+    // The next block has begun: whatever this one still lacks is lost, not
+    // late, so every gap of it is asked for now.
+    if (resendEnabled)
+        SendRequests(tracker);
     tracker.overtaken = true;
     tracker.age = 1;
 }
@@ -146,10 +151,16 @@ bool cTcGvspAssembler::Continue(sTcBlockTracker& tracker, uint32_t packetId)
         return ContinueInSequence(tracker, packetId);
     // Without resends nothing at or below the last id is awaited: a
     // duplicate must not count its bytes twice.
-    if (!resendEnabled)
+    if (!resendEnabled) {
+        if (!tracker.overtaken)
+            ++causes.duplicate;
         return tracker.overtaken;
-    // A requested packet, or a duplicate.
-    return TakeOffList(tracker, packetId);
+    }
+    // A late or requested packet, or a duplicate.
+    if (TakeOffList(tracker, packetId))
+        return true;
+    ++causes.duplicate;
+    return false;
 }
 
 bool cTcGvspAssembler::ContinueInSequence(sTcBlockTracker& tracker, uint32_t packetId)
@@ -161,8 +172,8 @@ bool cTcGvspAssembler::ContinueInSequence(sTcBlockTracker& tracker, uint32_t pac
         uint32_t gap = packetId - last - 1 - tracker.missingList.CountIn(last + 1, packetId - 1);
         if (gap > 0) {
             tracker.missing += gap;
-            if (gap > kMaxGap || !resendEnabled || tracker.missing >= kMaxMissing ||
-                tracker.requested >= kMaxRequested) {
+            const uint32_t budget = Budget(tracker);
+            if (gap > budget || !resendEnabled || tracker.missing > budget) {
                 GiveUp(tracker);
                 return false;
             }
@@ -180,6 +191,7 @@ bool cTcGvspAssembler::Begin(sTcBlockTracker& tracker, uint16_t blockId, uint32_
     if (tracker.frame)
         GiveUp(tracker);
     tracker.Clear(blockId);
+    tracker.arrivals = 1;
     if (packetId == 0) {
         if (BindPending(tracker))
             return true;
@@ -187,10 +199,11 @@ bool cTcGvspAssembler::Begin(sTcBlockTracker& tracker, uint16_t blockId, uint32_
         return false;
     }
     // The leader was lost.
-    if (!resendEnabled || packetId > kMaxLostLeaderId) {
+    if (!resendEnabled || packetId > LeaderlessBudget()) {
         ++stats.framesDropped;
         if (resendEnabled)
             stats.packetsMissed += packetId - 1;
+        causes.givenUp += packetId;
         tracker.closed = true;
         return false;
     }
@@ -212,27 +225,54 @@ bool cTcGvspAssembler::BindPending(sTcBlockTracker& tracker)
         return false;
     tracker.frame = frame;
     tracker.slot = slot;
+    tracker.collected = true;
     frame->FrameCount = tracker.blockId;
     frame->ImageSize = 0;
     frame->AncillarySize = 0;
     return true;
 }
 
-// True when the packet was listed as missing (whichever way it arrives).
+// True when the packet was listed as missing (whichever way it arrives):
+// asked for, it was recovered; not yet asked for, it was only late.
 bool cTcGvspAssembler::TakeOffList(sTcBlockTracker& tracker, uint32_t packetId)
 {
-    if (tracker.missingList.Empty() || !tracker.missingList.Remove(packetId))
+    bool requested = false;
+    if (tracker.missingList.Empty() || !tracker.missingList.Remove(packetId, &requested))
         return false;
     if (tracker.missing > 0)
         --tracker.missing;
+    if (!requested) {
+        ++causes.reordered;
+        return true;
+    }
     tracker.recovered = true;
     ++stats.packetsResent;
+    ++causes.recovered;
     return true;
 }
 
 void cTcGvspAssembler::ListMissing(sTcBlockTracker& tracker, uint32_t first, uint32_t last)
 {
-    tracker.requested += tracker.missingList.Add(first, last);
+    tracker.missingList.Add(first, last, {tracker.arrivals, Now()});
+    NoteWaiting(tracker);
+}
+
+uint32_t cTcGvspAssembler::Budget(const sTcBlockTracker& tracker) const
+{
+    if (tracker.expectedPackets == 0)
+        return LeaderlessBudget();
+    return std::max(kLeastBudget, tracker.expectedPackets / 4);
+}
+
+// Before its leader a block's size is unknown: the sensor's whole area at
+// one byte per pixel, the smallest image that area can give, bounds what a
+// lost leader may cost; without a sensor size, the least budget.
+uint32_t cTcGvspAssembler::LeaderlessBudget() const
+{
+    if (sensorWidth == 0 || sensorHeight == 0 || payloadSize == 0)
+        return kLeastBudget;
+    uint64_t packets = (uint64_t{sensorWidth} * sensorHeight + payloadSize - 1) / payloadSize + 2;
+    return static_cast<uint32_t>(std::max<uint64_t>(kLeastBudget, packets / 4));
 }
 
 // After a packet was applied (or refused) to an open block.
@@ -245,8 +285,13 @@ void cTcGvspAssembler::Conclude(sTcBlockTracker& tracker, bool accepted)
         Complete(tracker);
         return;
     }
-    if (resendEnabled && !tracker.overtaken)
+    if (!resendEnabled || tracker.overtaken)
+        return;
+    // Nothing comes after the trailer: a gap still open is lost, not late.
+    if (tracker.trailerSeen)
         SendRequests(tracker);
+    else if (tracker.arrivals >= tracker.dueAtArrival)
+        SendDue(tracker, Now());
 }
 
 // ---- Ends of a block -----------------------------------------------------
@@ -256,6 +301,7 @@ void cTcGvspAssembler::SendRequests(sTcBlockTracker& tracker)
     uint16_t blockId = tracker.blockId;
     stats.packetsRequested += tracker.missingList.RequestNew(
         [&](uint32_t first, uint32_t last) { resend.RequestResend(blockId, first, last); });
+    SetDueAtArrival(tracker, UINT32_MAX);
 }
 
 void cTcGvspAssembler::Complete(sTcBlockTracker& tracker)
@@ -293,6 +339,12 @@ void cTcGvspAssembler::GiveUp(sTcBlockTracker& tracker)
 {
     stats.packetsMissed += tracker.missing;
     ++stats.framesDropped;
+    Abandon(tracker);
+}
+
+void cTcGvspAssembler::Abandon(sTcBlockTracker& tracker)
+{
+    causes.givenUp += tracker.missing;
     Finish(tracker, tTcStatus::DataMissing);
 }
 
@@ -306,6 +358,7 @@ void cTcGvspAssembler::Finish(sTcBlockTracker& tracker, tTcStatus result)
     HandBack(frame, tracker.slot);
     tracker.frame = nullptr;
     tracker.missingList.Clear();
+    SetDueAtArrival(tracker, UINT32_MAX);
     tracker.closed = true;
 }
 
@@ -323,24 +376,25 @@ void cTcGvspAssembler::OnScan()
     for (sTcBlockTracker& tracker : trackers) {
         if (!tracker.frame)
             continue;
-        // Given up here without being counted.
+        // Given up here without being counted in the statistics.
         if (tracker.overtaken) {
-            Finish(tracker, tTcStatus::DataMissing);
+            Abandon(tracker);
             continue;
         }
+        // A gap still in the window has waited long enough.
+        if (resendEnabled)
+            SendRequests(tracker);
         if (packetSeen)
             continue;
         ++tracker.idleTicks;
         if (tracker.idleTicks > kMaxIdleScans) {
-            Finish(tracker, tTcStatus::DataMissing);
+            Abandon(tracker);
         } else if (tracker.idleTicks >= kFirstTailRequest && resendEnabled && tracker.leaderSeen &&
                    tracker.expectedPackets > tracker.lastPacket + 2) {
             // The tail never came: ask for all of it (a trailer alone is not
             // worth asking for, so at least two ids).
-            uint32_t added =
-                tracker.missingList.Add(tracker.lastPacket + 1, tracker.expectedPackets - 1);
-            tracker.requested += added;
-            tracker.missing += added;
+            tracker.missing += tracker.missingList.Add(tracker.lastPacket + 1,
+                                                       tracker.expectedPackets - 1, {0, Now()});
             SendRequests(tracker);
         }
     }
@@ -379,7 +433,10 @@ void cTcGvspAssembler::Reset()
         tracker.Clear(0);
     }
     stats = sTcStreamStats{};
+    causes = sTcStreamCauses{};
     packetSeen = false;
+    dueTime = pTcStreamClock::tTime::max();
+    waitingBlocks = 0;
     lastLeaderBlock = 0;
     lastLeaderTime = 0;
 }

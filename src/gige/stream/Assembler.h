@@ -2,8 +2,9 @@
 // a time goes in, frames come out. It binds each new block (image) to the
 // oldest pending frame, writes data packets straight into that frame's
 // buffer at their final offsets, lists missing packets and asks for them
-// again, decides when a frame is complete or must be given up, and keeps
-// the stream statistics. The collector thread feeds it from a UDP port;
+// again once they are not merely late (the reorder window), decides when a
+// frame is complete or must be given up, and keeps the stream statistics
+// and the loss causes. The collector thread feeds it from a UDP port;
 // other packet sources can feed it the same way.
 //
 // Not thread-safe: one thread owns it (the receiver's), and everything
@@ -18,6 +19,7 @@
 #include "gige/stream/BlockTracker.h"
 #include "gige/stream/GvspFormat.h"
 #include "gige/stream/ResendSink.h"
+#include "gige/stream/StreamClock.h"
 #include "gige/stream/StreamReceiver.h"
 
 struct sTcAssemblySetup {
@@ -26,12 +28,21 @@ struct sTcAssemblySetup {
     // Upper limits for the geometry a leader announces; 0: not known, no limit.
     uint32_t sensorWidth = 0;
     uint32_t sensorHeight = 0;
+    pTcStreamClock* clock = nullptr; // the reorder window's; nullptr: the steady clock
 };
 
 class cTcGvspAssembler {
 public:
     // Blocks in flight at once, indexed by block id modulo this.
     static constexpr uint32_t kTrackers = 25;
+    // A gap is asked for once this many further packets of its block came,
+    // or this long after it was seen (or its trailer came, or a scan ran):
+    // a packet merely overtaken by its neighbours costs no request.
+    static constexpr uint32_t kReorderPackets = 32;
+    static constexpr std::chrono::milliseconds kReorderTime{5};
+    // Fewest ids a block may be missing (and lack in one gap) before it is
+    // given up; a larger frame may miss a quarter of its packets.
+    static constexpr uint32_t kLeastBudget = 10;
 
     cTcGvspAssembler(cTcFrameQueue& pending, cTcFrameQueue& done, pTcResendSink& resend,
                      const sTcAssemblySetup& setup);
@@ -39,8 +50,13 @@ public:
     // One GVSP datagram, header included.
     void Packet(const uint8_t* datagram, uint32_t length);
     // Every 100 ms: gives up stalled and overtaken frames, asks again for
-    // the tail of a stalled one.
+    // the tail of a stalled one, and for every gap still in the window.
     void OnScan();
+    // Asks for the gaps whose time in the window is up; cheap when none is.
+    void RequestOverdue();
+    // When the next gap's time is up; false when no gap waits, so the
+    // receiver need not wake before its next packet or scan.
+    bool NextDue(pTcStreamClock::tTime& at) const;
     // Hands every frame being filled and every pending frame back as
     // cancelled. When there was none at all, wakes a NextDone that sleeps
     // on the done queue.
@@ -55,6 +71,9 @@ public:
     void SetTimestampFrequency(uint64_t ticksPerSecond);
 
     const sTcStreamStats& Stats() const { return stats; }
+    // Recovered, given up, late, duplicate and reordered; the receiver
+    // adds what only it sees.
+    const sTcStreamCauses& Causes() const { return causes; }
     // A receiver starting afresh: no packet seen since the last scan.
     void ClearPacketSeen() { packetSeen = false; }
 
@@ -70,6 +89,18 @@ private:
     bool TakeOffList(sTcBlockTracker& tracker, uint32_t packetId);
     void ListMissing(sTcBlockTracker& tracker, uint32_t first, uint32_t last);
     void Conclude(sTcBlockTracker& tracker, bool accepted);
+    // The ids a block may miss: from its expected packets once the leader
+    // is in, before that from the sensor's largest image.
+    uint32_t Budget(const sTcBlockTracker& tracker) const;
+    uint32_t LeaderlessBudget() const;
+
+    // The reorder window; see AssemblerWindow.cpp.
+    pTcStreamClock::tTime Now();
+    void SendDue(sTcBlockTracker& tracker, pTcStreamClock::tTime now);
+    void NoteWaiting(sTcBlockTracker& tracker);
+    // Sets when the block's earliest waiting gap is due, keeping count of
+    // the blocks with gaps waiting.
+    void SetDueAtArrival(sTcBlockTracker& tracker, uint32_t arrivals);
 
     // Writing one packet into the bound frame: accepted or rejected.
     bool Apply(sTcBlockTracker& tracker, const gvsp::Header& header, const uint8_t* payload,
@@ -85,6 +116,8 @@ private:
     void CompleteOvertaken(sTcBlockTracker& tracker);
     // Counts the block's missing packets and the frame as dropped.
     void GiveUp(sTcBlockTracker& tracker);
+    // Hands the frame back as missing data, counting only its causes.
+    void Abandon(sTcBlockTracker& tracker);
     // Hands the frame back with a status and closes the block.
     void Finish(sTcBlockTracker& tracker, tTcStatus status);
     void HandBack(sTcFrame* frame, uint32_t slot);
@@ -95,11 +128,17 @@ private:
     const bool resendEnabled;
     const uint32_t sensorWidth;
     const uint32_t sensorHeight;
+    pTcStreamClock* const clock;
     uint32_t payloadSize = 0;
 
     sTcBlockTracker trackers[kTrackers];
     sTcStreamStats stats;
+    sTcStreamCauses causes;
     bool packetSeen = false; // since the last scan
+    // The earliest time a gap may fall due (it may have been filled since);
+    // max: no block has a gap waiting.
+    pTcStreamClock::tTime dueTime = pTcStreamClock::tTime::max();
+    uint32_t waitingBlocks = 0;
 
     // The frame interval.
     std::atomic<double> millisecondsPerTick{1000.0};

@@ -17,13 +17,17 @@ struct sTcBlockTracker {
     uint32_t packetsReceived = 0; //
     uint32_t missing = 0;         // found missing and not recovered
     uint32_t age = 0;             // packets of newer blocks since overtaken
-    uint32_t requested = 0;       // ids put on the missing list so far
-    uint32_t idleTicks = 0;       // scans without a packet, since the last one
-    bool closed = false;          // finished: later packets are ignored
-    bool overtaken = false;       // a newer block has begun
-    bool leaderSeen = false;      //
-    bool trailerSeen = false;     //
-    bool recovered = false;       // a resent packet filled a gap
+    uint32_t arrivals = 0;        // packets of this block taken in, of any kind
+    // Arrivals at which the earliest gap not yet asked for is due (it may
+    // have been filled since); UINT32_MAX: none waits.
+    uint32_t dueAtArrival = UINT32_MAX;
+    uint32_t idleTicks = 0;   // scans without a packet, since the last one
+    bool collected = false;   // a frame was bound: later packets are late ones
+    bool closed = false;      // finished: later packets are ignored
+    bool overtaken = false;   // a newer block has begun
+    bool leaderSeen = false;  //
+    bool trailerSeen = false; //
+    bool recovered = false;   // a resent packet filled a gap
     cTcMissingList missingList;
 
     // Free again, or taken by a new block; the list keeps its storage.
@@ -39,8 +43,10 @@ struct sTcBlockTracker {
         packetsReceived = 0;
         missing = 0;
         age = 0;
-        requested = 0;
+        arrivals = 0;
+        dueAtArrival = UINT32_MAX;
         idleTicks = 0;
+        collected = false;
         closed = false;
         overtaken = false;
         leaderSeen = false;

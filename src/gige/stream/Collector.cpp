@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "core/LineRate.h"
 #include "core/SocketFilter.h"
 #include "core/Trace.h"
 #include "gige/stream/Assembler.h"
@@ -45,8 +46,10 @@ tTcStatus cTcGigECollector::NewPort(uint16_t number, std::unique_ptr<cTcPort>& m
     made.reset(new (std::nothrow) cTcPort(PortId, config.adapterMac, number));
     if (!made)
         return tTcStatus::NoMemory;
-    if (made->Status().Ok())
+    if (made->Status().Ok()) {
         FilterSenders(*made);
+        made->ReportDrops().Ignore(); // without it host drops go uncounted, nothing worse
+    }
     return made->Status();
 }
 
@@ -76,16 +79,30 @@ tTcStatus cTcGigECollector::NewRing(uint32_t packetSize)
 }
 
 // A buffer the system caps slows nothing down until the stream bursts, so it
-// is no reason to refuse the stream; said once, for whoever tunes the host.
+// is no reason to refuse the stream; what it got is said once, for whoever
+// tunes the host. The port forces the size when privileged, else takes what
+// net.core.rmem_max allows.
 void cTcGigECollector::SizeSocketBuffer()
 {
-    uint64_t asked = uint64_t{receiveSize} * kSocketBufferPackets;
-    auto wanted = static_cast<uint32_t>(std::min<uint64_t>(asked, INT32_MAX));
-    if (port->SetReceiveBufferSize(wanted).Ok() || cappedTraced)
+    sTcAdapter adapter{};
+    uint32_t megabits = kTcAssumedLinkMbits;
+    if (cTcAdapterList::Lookup(config.adapterMac, adapter).Ok())
+        megabits = TcLinkSpeedMbits(adapter.name);
+    uint64_t asked = std::max<uint64_t>(uint64_t{receiveSize} * kSocketBufferPackets,
+                                        TcLineBytes(megabits, kBufferedLine));
+    auto wanted = static_cast<uint32_t>(std::min<uint64_t>(asked, INT32_MAX / 2));
+    bool granted = port->SetReceiveBufferSize(wanted).Ok();
+    if (bufferTraced)
         return;
-    cappedTraced = true;
-    Trace("stream socket buffer capped: asked %u bytes, got %u (raise net.core.rmem_max)", wanted,
-          port->ReceiveBufferSize() / 2);
+    bufferTraced = true;
+    if (granted)
+        Trace("stream socket buffer: %u bytes, %lld ms at %u Mbit/s", wanted,
+              static_cast<long long>(kBufferedLine.count()), megabits);
+    else
+        Trace("stream socket buffer capped: asked %u bytes (%lld ms at %u Mbit/s), got %u "
+              "(raise net.core.rmem_max)",
+              wanted, static_cast<long long>(kBufferedLine.count()), megabits,
+              port->ReceiveBufferSize() / 2);
 }
 
 // ---- Caller side ---------------------------------------------------------
@@ -125,6 +142,12 @@ void cTcGigECollector::GetStats(sTcStreamStats& stats)
 {
     cTcGuard guard(statsMutex);
     stats = published;
+}
+
+void cTcGigECollector::GetCauses(sTcStreamCauses& causes)
+{
+    cTcGuard guard(statsMutex);
+    causes = publishedCauses;
 }
 
 tTcStatus cTcGigECollector::ChangePort(uint16_t number)
@@ -177,9 +200,12 @@ void cTcGigECollector::Reset()
             return;
         }
         assembler->Reset();
+        hostDropped = 0;
+        foreignDatagrams = 0;
     }
     cTcGuard guard(statsMutex);
     published = sTcStreamStats{};
+    publishedCauses = sTcStreamCauses{};
 }
 
 uint16_t cTcGigECollector::LocalPort() const
@@ -292,8 +318,12 @@ void cTcGigECollector::OnTick()
 void cTcGigECollector::Receive()
 {
     uint32_t total = 0;
-    if (port->ReceiveBatch(ring->Data(), kRingCount, receiveSize, sizes, sources, total).Failed())
+    uint32_t socketDrops = 0;
+    if (port->ReceiveBatch(ring->Data(), kRingCount, receiveSize, sizes, sources, total,
+                           &socketDrops)
+            .Failed())
         return;
+    NoteHostDrops(socketDrops);
     const uint32_t camera = htonl(config.cameraAddress);
     for (uint32_t i = 0; i < kRingCount; ++i) {
         // A short datagram is skipped rather than ending the batch: the ones
@@ -310,8 +340,19 @@ void cTcGigECollector::Receive()
     Publish();
 }
 
+// The socket's count only grows; a new socket starts again from 0.
+void cTcGigECollector::NoteHostDrops(uint32_t socketDrops)
+{
+    if (socketDrops <= socketDropsSeen)
+        return;
+    hostDropped += socketDrops - socketDropsSeen;
+    socketDropsSeen = socketDrops;
+}
+
 // Every 100 ms, however busy the port is: datagrams that are dropped (or
-// belong to other blocks) must not put off the give-ups.
+// belong to other blocks) must not put off the give-ups. In between, the
+// wait ends when a gap's time in the reorder window is up; with no gap
+// waiting it ends only for a packet or the scan.
 void cTcGigECollector::ScanWhenDue()
 {
     using namespace std::chrono;
@@ -322,14 +363,22 @@ void cTcGigECollector::ScanWhenDue()
         lastScan = now;
         since = steady_clock::duration::zero();
     }
-    auto left = ceil<milliseconds>(kScanPeriod - since).count();
+    assembler->RequestOverdue();
+    auto wake = now + (kScanPeriod - since);
+    if (pTcStreamClock::tTime due; assembler->NextDue(due))
+        wake = std::min(wake, due);
+    auto left = ceil<milliseconds>(wake - now).count();
     SetTimeout(static_cast<uint32_t>(left < 1 ? 1 : left));
 }
 
 void cTcGigECollector::Publish()
 {
+    sTcStreamCauses causes = assembler->Causes();
+    causes.hostDropped = hostDropped;
+    causes.wrongSender = foreignDatagrams.load(std::memory_order_relaxed);
     cTcGuard guard(statsMutex);
     published = assembler->Stats();
+    publishedCauses = causes;
 }
 
 void cTcGigECollector::ServePortChange()
@@ -365,6 +414,7 @@ tTcStatus cTcGigECollector::ReplacePort(uint16_t number)
     if (tTcStatus made = NewPort(number, fresh); made.Failed())
         return made;
     port = std::move(fresh);
+    socketDropsSeen = 0;
     SizeSocketBuffer();
     if (uint32_t joined = group.load(); joined != 0)
         port->JoinGroup(joined).Ignore(); // the stream goes on; a later leave is harmless

@@ -44,6 +44,7 @@ public:
     tTcStatus NextDone(sTcFrame*& frame, uint32_t& slot) override;
     tTcStatus AbortAll() override;
     void GetStats(sTcStreamStats& stats) override;
+    void GetCauses(sTcStreamCauses& causes) override;
 
     // Moves the receiving to a new port on the same adapter and returns the
     // result; done by the thread when it runs, directly when it does not.
@@ -78,9 +79,12 @@ private:
         PortId = 3,
     };
 
-    // Datagrams per wake-up, and the socket buffer in receive buffers.
+    // Datagrams per wake-up, and the least socket buffer in receive
+    // buffers; the buffer holds at least kBufferedLine at the adapter's
+    // line rate, so a stalled thread loses nothing for that long.
     static constexpr uint32_t kRingCount = 4;
     static constexpr uint32_t kSocketBufferPackets = 512;
+    static constexpr std::chrono::milliseconds kBufferedLine{100};
     static constexpr std::chrono::milliseconds kScanPeriod{100};
 
     tTcStatus NewPort(uint16_t number, std::unique_ptr<cTcPort>& made);
@@ -88,6 +92,7 @@ private:
     tTcStatus NewRing(uint32_t packetSize);
     void SizeSocketBuffer();
     void Receive();
+    void NoteHostDrops(uint32_t socketDrops);
     void ScanWhenDue();
     void Publish();
     void ServeAbort();
@@ -110,7 +115,11 @@ private:
     uint32_t sizes[kRingCount] = {};
     sockaddr_in sources[kRingCount] = {};
     std::chrono::steady_clock::time_point lastScan;
-    bool cappedTraced = false;
+    bool bufferTraced = false;
+    // Datagrams the system dropped for a full socket buffer: the count the
+    // current socket reported last, and the total since the last reset.
+    uint32_t socketDropsSeen = 0;
+    uint32_t hostDropped = 0;
     bool filterTraced = false;
     std::atomic<uint32_t> foreignDatagrams{0};
     std::atomic<uint32_t> group{0}; // joined multicast group, host order; 0: none
@@ -128,4 +137,5 @@ private:
 
     mutable cTcMutex statsMutex{{"stream statistics", eTcLockLevel::StreamStats}};
     sTcStreamStats published TC_GUARDED_BY(statsMutex);
+    sTcStreamCauses publishedCauses TC_GUARDED_BY(statsMutex);
 };

@@ -29,20 +29,20 @@ bool cTcMissingList::Insert(size_t at, Run run)
     }
 }
 
-uint32_t cTcMissingList::Add(uint32_t first, uint32_t last)
+uint32_t cTcMissingList::Add(uint32_t first, uint32_t last, const sTcGapSeen& seen)
 {
     uint32_t added = 0;
     uint32_t cursor = first;
     size_t at = FirstEndingFrom(first);
     while (cursor <= last) {
         if (at == runs.size() || runs[at].first > last) {
-            if (Insert(at, {cursor, last, false}))
+            if (Insert(at, {cursor, last, false, seen}))
                 added += last - cursor + 1;
             break;
         }
         if (runs[at].first > cursor) {
             uint32_t end = runs[at].first - 1;
-            if (!Insert(at, {cursor, end, false}))
+            if (!Insert(at, {cursor, end, false, seen}))
                 break;
             added += end - cursor + 1;
             ++at;
@@ -64,12 +64,14 @@ uint32_t cTcMissingList::CountIn(uint32_t first, uint32_t last) const
     return count;
 }
 
-bool cTcMissingList::Remove(uint32_t id)
+bool cTcMissingList::Remove(uint32_t id, bool* wasRequested)
 {
     size_t at = FirstEndingFrom(id);
     if (at == runs.size() || runs[at].first > id)
         return false;
     Run& run = runs[at];
+    if (wasRequested)
+        *wasRequested = run.requested;
     if (run.first == run.last) {
         runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(at));
     } else if (id == run.first) {
@@ -80,7 +82,7 @@ bool cTcMissingList::Remove(uint32_t id)
         // Without memory for the split the id stays listed and its packet
         // is taken as a duplicate: the block is given up, never completed
         // with a hole.
-        Run tail{id + 1, run.last, run.requested};
+        Run tail{id + 1, run.last, run.requested, run.seen};
         if (!Insert(at + 1, tail))
             return false;
         runs[at].last = id - 1;
@@ -88,13 +90,31 @@ bool cTcMissingList::Remove(uint32_t id)
     return true;
 }
 
+bool cTcMissingList::EarliestUnrequested(sTcGapSeen& earliest) const
+{
+    bool found = false;
+    for (const Run& run : runs) {
+        if (run.requested)
+            continue;
+        if (!found || run.seen.arrivals < earliest.arrivals)
+            earliest.arrivals = run.seen.arrivals;
+        if (!found || run.seen.at < earliest.at)
+            earliest.at = run.seen.at;
+        found = true;
+    }
+    return found;
+}
+
 void cTcMissingList::Coalesce()
 {
     size_t kept = 0;
     for (size_t at = 0; at < runs.size(); ++at) {
-        if (kept > 0 && runs[kept - 1].last + 1 == runs[at].first &&
-            runs[kept - 1].requested == runs[at].requested) {
-            runs[kept - 1].last = runs[at].last;
+        Run& before = runs[kept > 0 ? kept - 1 : 0];
+        if (kept > 0 && before.last + 1 == runs[at].first &&
+            before.requested == runs[at].requested) {
+            before.last = runs[at].last;
+            before.seen.arrivals = std::min(before.seen.arrivals, runs[at].seen.arrivals);
+            before.seen.at = std::min(before.seen.at, runs[at].seen.at);
             continue;
         }
         runs[kept++] = runs[at];

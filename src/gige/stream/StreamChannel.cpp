@@ -357,3 +357,12 @@ bool cTcGigEStreamChannel::GetStats(sTcStreamStats& stats)
     source->GetStats(stats);
     return true;
 }
+
+bool cTcGigEStreamChannel::GetCauses(sTcStreamCauses& causes)
+{
+    pTcStreamReceiver* source = receiver;
+    if (!source)
+        return false;
+    source->GetCauses(causes);
+    return true;
+}

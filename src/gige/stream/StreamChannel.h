@@ -48,6 +48,7 @@ public:
     tTcStatus FlushFrames();
     // False, and nothing written, before the first stream start.
     bool GetStats(sTcStreamStats& stats);
+    bool GetCauses(sTcStreamCauses& causes);
     bool UsesFilter() const { return filter && receiver.load() == filter.get(); }
 
     void SetMulticast(bool on) { multicast = on; }

@@ -29,6 +29,18 @@ struct sTcStreamStats {
 };
 static_assert(sizeof(sTcStreamStats) == 44);
 
+// Where packets went, beside the statistics block (which keeps its fixed
+// layout): each count answers one question a user asks of a lossy stream.
+struct sTcStreamCauses {
+    uint32_t hostDropped = 0; // dropped by this host before the receiver read them
+    uint32_t recovered = 0;   // missing on the wire, asked for again, arrived
+    uint32_t givenUp = 0;     // still missing when their frame was given up
+    uint32_t late = 0;        // of a block already finished
+    uint32_t duplicate = 0;   // a packet id that was in already
+    uint32_t reordered = 0;   // filled a gap before it was asked for
+    uint32_t wrongSender = 0; // from another address than the camera's
+};
+
 class pTcStreamReceiver {
 public:
     virtual ~pTcStreamReceiver() = default;
@@ -45,4 +57,6 @@ public:
     virtual tTcStatus AbortAll() = 0;
     // The published copy of the statistics.
     virtual void GetStats(sTcStreamStats& stats) = 0;
+    // The loss causes, published and reset together with the statistics.
+    virtual void GetCauses(sTcStreamCauses& causes) = 0;
 };

@@ -31,6 +31,12 @@ struct RecordingSink : pTcResendSink {
     }
 };
 
+// The reorder window's time, moved by hand.
+struct FakeClock : pTcStreamClock {
+    tTime now = tTime{} + std::chrono::hours(1);
+    tTime Now() override { return now; }
+};
+
 constexpr uint8_t kUntouched = 0xEE;
 constexpr uint32_t kNotFinished = 0xFFFF;
 
@@ -56,7 +62,7 @@ protected:
 
     void Make(bool resend = true, uint32_t sensorWidth = 1280, uint32_t sensorHeight = 1024)
     {
-        sTcAssemblySetup setup{resend, kPacketSize, sensorWidth, sensorHeight};
+        sTcAssemblySetup setup{resend, kPacketSize, sensorWidth, sensorHeight, &clock};
         assembler = std::make_unique<cTcGvspAssembler>(pending, done, sink, setup);
     }
 
@@ -111,5 +117,6 @@ protected:
     cTcFrameQueue pending;
     cTcFrameQueue done;
     RecordingSink sink;
+    FakeClock clock;
     std::unique_ptr<cTcGvspAssembler> assembler;
 };

@@ -431,4 +431,39 @@ TEST_F(Collector, ASocketBufferTheSystemCapsIsTracedOnceAndTheStreamStillFlows)
     EXPECT_EQ(frame.frame.Status, 0u);
 }
 
+// Datagrams that arrive while the thread is away, more than a buffer the
+// system caps can hold: the ones it dropped are counted as the host's.
+TEST_F(Collector, DatagramsTheHostDroppedForAFullSocketBufferAreCounted)
+{
+    std::unique_ptr<cTcGigECollector> capped;
+    std::thread([&] {
+        ASSERT_TRUE(DropNetAdmin());
+        config.packetSize = 1500;
+        capped = std::make_unique<cTcGigECollector>(config, sink);
+    }).join();
+    ASSERT_TRUE(capped);
+    ASSERT_EQ(capped->Status(), 0u);
+    // Each datagram takes more than its own bytes of the buffer.
+    const size_t count = SystemLimit() * 2 / 1464 + 200;
+    std::vector<tBytes> flood;
+    for (uint32_t id = 1; id <= count; ++id)
+        flood.push_back(Packet(1, kData, id, tBytes(1464, 0x5A)));
+    camera->Send(capped->LocalPort(), flood);
+
+    ASSERT_EQ(capped->Start(), 0u);
+    ASSERT_EQ(capped->WaitStarted(2000), 0u);
+    // The count arrives with the datagrams read after the drops.
+    camera->Send(capped->LocalPort(), {Packet(1, kData, 1)});
+    sTcStreamCauses causes;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        std::this_thread::sleep_for(2ms);
+        capped->GetCauses(causes);
+    } while (causes.hostDropped == 0 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_GT(causes.hostDropped, 0u);
+    sTcStreamStats stats;
+    capped->GetStats(stats);
+    EXPECT_EQ(stats.packetsReceived + causes.hostDropped, count + 1);
+}
+
 } // namespace

@@ -47,4 +47,31 @@ TEST(MissingList, RemovingSplitsRunsAndFindsOnlyListedIds)
     EXPECT_EQ(list.CountIn(0, 0xFFFFFF), 0u);
 }
 
+// Neighbouring gaps join into one run that keeps the earlier sighting, so
+// no id waits longer for its request than it would have alone.
+TEST(MissingList, JoinedGapsKeepTheEarlierSightingAndTellWhatWasAskedFor)
+{
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::steady_clock::time_point{} + 1h;
+    cTcMissingList list;
+    list.Add(5, 5, {10, start + 2ms});
+    list.Add(6, 6, {20, start + 1ms});
+    list.Add(9, 9, {30, start + 3ms});
+    sTcGapSeen earliest;
+    ASSERT_TRUE(list.EarliestUnrequested(earliest));
+    EXPECT_EQ(earliest.arrivals, 10u);
+    EXPECT_EQ(earliest.at, start + 1ms);
+
+    tRanges asked;
+    list.RequestWhere([](const sTcGapSeen& seen) { return seen.arrivals <= 10; },
+                      [&](uint32_t first, uint32_t last) { asked.emplace_back(first, last); });
+    EXPECT_EQ(asked, (tRanges{{5, 6}}));
+    bool requested = false;
+    EXPECT_TRUE(list.Remove(6, &requested));
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(list.Remove(9, &requested));
+    EXPECT_FALSE(requested);
+    EXPECT_FALSE(list.EarliestUnrequested(earliest));
+}
+
 } // namespace
