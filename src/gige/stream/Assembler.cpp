@@ -281,7 +281,11 @@ void cTcGvspAssembler::Conclude(sTcBlockTracker& tracker, bool accepted)
     // A refused leader has handed the frame back already.
     if (tracker.closed)
         return;
-    if (accepted && tracker.missing == 0 && tracker.leaderSeen && tracker.trailerSeen) {
+    // A newer block has begun: the camera sent this one's trailer, lost or
+    // not, and all its bytes make it whole.
+    const bool whole = tracker.missing == 0 && tracker.trailerSeen;
+    const bool wholeOvertaken = tracker.overtaken && tracker.receivedBytes == tracker.expectedBytes;
+    if (accepted && tracker.leaderSeen && (whole || wholeOvertaken)) {
         Complete(tracker);
         return;
     }
@@ -376,9 +380,13 @@ void cTcGvspAssembler::OnScan()
     for (sTcBlockTracker& tracker : trackers) {
         if (!tracker.frame)
             continue;
-        // Given up here without being counted in the statistics.
+        // Its gaps were asked for when it was overtaken, perhaps just before
+        // this scan: the answers get a scan period to arrive. Given up then
+        // without being counted in the statistics.
         if (tracker.overtaken) {
-            Abandon(tracker);
+            if (tracker.scannedOvertaken)
+                Abandon(tracker);
+            tracker.scannedOvertaken = true;
             continue;
         }
         // A gap still in the window has waited long enough.

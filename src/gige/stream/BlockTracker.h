@@ -21,13 +21,14 @@ struct sTcBlockTracker {
     // Arrivals at which the earliest gap not yet asked for is due (it may
     // have been filled since); UINT32_MAX: none waits.
     uint32_t dueAtArrival = UINT32_MAX;
-    uint32_t idleTicks = 0;   // scans without a packet, since the last one
-    bool collected = false;   // a frame was bound: later packets are late ones
-    bool closed = false;      // finished: later packets are ignored
-    bool overtaken = false;   // a newer block has begun
-    bool leaderSeen = false;  //
-    bool trailerSeen = false; //
-    bool recovered = false;   // a resent packet filled a gap
+    uint32_t idleTicks = 0;        // scans without a packet, since the last one
+    bool collected = false;        // a frame was bound: later packets are late ones
+    bool closed = false;           // finished: later packets are ignored
+    bool overtaken = false;        // a newer block has begun
+    bool scannedOvertaken = false; // a scan found it overtaken: the next one gives it up
+    bool leaderSeen = false;       //
+    bool trailerSeen = false;      //
+    bool recovered = false;        // a resent packet filled a gap
     cTcMissingList missingList;
 
     // Free again, or taken by a new block; the list keeps its storage.
@@ -49,6 +50,7 @@ struct sTcBlockTracker {
         collected = false;
         closed = false;
         overtaken = false;
+        scannedOvertaken = false;
         leaderSeen = false;
         trailerSeen = false;
         recovered = false;

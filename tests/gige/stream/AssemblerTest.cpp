@@ -463,7 +463,7 @@ TEST_F(Assembler, AnOvertakenBlockWithoutItsLeaderIsNeverComplete)
     EXPECT_EQ(TakeDone(), nullptr);
     EXPECT_EQ(Stats().framesCompleted, 0u);
 
-    Scans(1); // overtaken blocks go at the next scan
+    Scans(2); // an overtaken block goes at the second scan after it was overtaken
     ASSERT_EQ(TakeDone(), &headless.frame);
     EXPECT_EQ(headless.frame.Status, TcErrDataMissing);
     EXPECT_EQ(headless.frame.ImageSize, 0u);

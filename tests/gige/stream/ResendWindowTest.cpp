@@ -174,6 +174,48 @@ TEST_F(ResendWindow, TheScanAsksForEveryGapStillInTheWindow)
     EXPECT_EQ(sink.requests, (std::vector<sRequest>{{1, 3, 3}}));
 }
 
+struct sOvertakenCase {
+    const char* name;
+    std::vector<uint32_t> first; // block 1 before block 2 begins
+    int scans;                   // then
+    std::vector<uint32_t> late;  // block 1's packets after the scans
+    uint32_t status;
+};
+
+// A block the next one overtakes has its gaps asked for at once; the answers
+// may arrive after the next scan, so it is given up only by the one after.
+// Once a newer block has begun, a lost trailer no longer holds a block whose
+// bytes are all in.
+TEST_F(ResendWindow, AnOvertakenBlockWaitsAScanPeriodForItsResends)
+{
+    const sOvertakenCase cases[] = {
+        {"its resend after a scan", Join({Ids(0, 4), Ids(6, kTrailerId)}), 1, {5}, 0},
+        {"its trailer lost as well", Join({Ids(0, 4), Ids(6, kTrailerId - 1)}), 1, {5}, 0},
+        {"no resend by the second scan",
+         Join({Ids(0, 4), Ids(6, kTrailerId)}),
+         2,
+         {},
+         TcErrDataMissing},
+    };
+    for (const sOvertakenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make();
+        TestFrame first(kImageBytes), second(kImageBytes);
+        Queue(first);
+        Queue(second);
+        std::vector<tBytes> one = Image(1, kPayload);
+        Feed(one, c.first);
+        Feed(Image(2, kPayload), {0});
+        Scans(c.scans);
+        Feed(one, c.late);
+        ASSERT_EQ(TakeDone(), &first.frame);
+        EXPECT_EQ(first.frame.Status, c.status);
+        assembler->AbortAll();
+        while (TakeDone()) {
+        }
+    }
+}
+
 // Where the packets went: each cause counted once, in its own count only.
 TEST_F(ResendWindow, EveryPacketNotTakenOnceAndInOrderIsCountedByItsCause)
 {
