@@ -54,10 +54,7 @@ protected:
         Open("mono", TcAccessMaster, faults);
         SetGeometry(kWidth, kHeight);
         ASSERT_EQ(TcCaptureAdjustPacketSize(camera, 1500), TcErrNone);
-        // A newer block ends the wait for an older one's resends at the
-        // next scan: at this rate they are back first, even when the race
-        // detector slows the receiver down.
-        ASSERT_EQ(TcAttrFloat32Set(camera, "FrameRate", 15.0f), TcErrNone);
+        ASSERT_EQ(TcAttrFloat32Set(camera, "FrameRate", 30.0f), TcErrNone);
     }
     // Streams until `count` frames came back; their statuses.
     std::vector<eTcError> Grab(size_t count)
