@@ -50,6 +50,8 @@ CLinkPlanDlg::CLinkPlanDlg(QWidget* parent, std::vector<plan::sCameraDemand> dem
                                        tr("Setting (B/s)"), tr("Took (B/s)")});
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every column in sight: the dialog grows with the table.
+    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     verdict_ = new QLabel(this);
     verdict_->setObjectName(QStringLiteral("verdict"));
     verdict_->setWordWrap(true);
