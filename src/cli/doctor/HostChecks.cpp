@@ -128,9 +128,9 @@ sCheck CheckReceiveBuffer(const std::string& rmemMaxText,
     sCheck check = Named("rmem_max");
     std::string rate = std::to_string(fastest.mbits) + " Mbit/s";
     if (fastest.name.empty())
-        rate += " (no adapter known: taken)";
+        rate += ", assumed: no adapter known";
     else if (!fastest.reported)
-        rate += " (" + fastest.name + " reports no speed: taken)";
+        rate += ", assumed: " + fastest.name + " reports no speed";
     else
         rate += " on " + fastest.name;
     check.wanted = std::to_string(needed) + " bytes (100 ms at " + rate + ")";

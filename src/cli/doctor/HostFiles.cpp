@@ -59,8 +59,14 @@ std::string ReadHostText(const std::string& path)
     return in ? text.str() : std::string();
 }
 
+// The system's answer first: sysfs shows the adapters of the network
+// namespace it was mounted in, which need not be this process's. The
+// files under a fixture root stand in for an index the system lacks.
 std::string AdapterName(uint32_t interfaceIndex)
 {
+    char system[IF_NAMESIZE] = {};
+    if (if_indextoname(interfaceIndex, system))
+        return system;
     std::error_code error;
     for (const auto& entry :
          std::filesystem::directory_iterator(HostPath("/sys/class/net"), error)) {
@@ -70,8 +76,7 @@ std::string AdapterName(uint32_t interfaceIndex)
         if (index >> value && value == interfaceIndex)
             return name;
     }
-    char name[IF_NAMESIZE] = {};
-    return if_indextoname(interfaceIndex, name) ? name : "";
+    return "";
 }
 
 std::string ProgramPath()
