@@ -1,5 +1,7 @@
 #include "attributes/catalogue/StatsAttributes.h"
 
+#include <type_traits>
+
 #include <cstdio>
 
 #include "attributes/catalogue/StatsFeature.h"
@@ -16,29 +18,25 @@ constexpr float kHighestRate = 1000.0F;
 
 } // namespace
 
-cTcGigEAttrStatCount::cTcGigEAttrStatCount(cTcGigEFeatureStats& owner, tCount counted)
+template <class Record>
+cTcGigEAttrCount<Record>::cTcGigEAttrCount(cTcGigEFeatureStats& owner, tCount counted)
     : pTcUintAttribute(kShown, kStats), feature(owner), count(counted)
 {
     maximum = 0xFFFFFFFF;
 }
 
-tTcStatus cTcGigEAttrStatCount::GetUint(uint32_t& value)
+template <class Record>
+tTcStatus cTcGigEAttrCount<Record>::GetUint(uint32_t& value)
 {
-    value = feature.Snapshot().*count;
+    if constexpr (std::is_same_v<Record, sTcStreamStats>)
+        value = feature.Snapshot().*count;
+    else
+        value = feature.CausesSnapshot().*count;
     return tTcStatus::Success;
 }
 
-cTcGigEAttrCauseCount::cTcGigEAttrCauseCount(cTcGigEFeatureStats& owner, tCount counted)
-    : pTcUintAttribute(kShown, kStats), feature(owner), count(counted)
-{
-    maximum = 0xFFFFFFFF;
-}
-
-tTcStatus cTcGigEAttrCauseCount::GetUint(uint32_t& value)
-{
-    value = feature.CausesSnapshot().*count;
-    return tTcStatus::Success;
-}
+template class cTcGigEAttrCount<sTcStreamStats>;
+template class cTcGigEAttrCount<sTcStreamCauses>;
 
 cTcGigEAttrFrameRate::cTcGigEAttrFrameRate(cTcGigEFeatureStats& owner)
     : pTcFloatAttribute(kShown, kStats), feature(owner)

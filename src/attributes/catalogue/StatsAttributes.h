@@ -12,11 +12,13 @@
 
 class cTcGigEFeatureStats;
 
-// One count of the record.
-class cTcGigEAttrStatCount : public pTcUintAttribute {
+// One count of a statistics record: the stream statistics or the loss
+// causes beside them.
+template <class Record>
+class cTcGigEAttrCount : public pTcUintAttribute {
 public:
-    using tCount = uint32_t sTcStreamStats::*;
-    cTcGigEAttrStatCount(cTcGigEFeatureStats& feature, tCount count);
+    using tCount = uint32_t Record::*;
+    cTcGigEAttrCount(cTcGigEFeatureStats& feature, tCount count);
 
     tTcStatus SetUint(uint32_t) override { return tTcStatus::Forbidden; }
     tTcStatus GetUint(uint32_t& value) override;
@@ -26,21 +28,8 @@ private:
     cTcGigEFeatureStats& feature;
     const tCount count;
 };
-
-// One count of the loss causes.
-class cTcGigEAttrCauseCount : public pTcUintAttribute {
-public:
-    using tCount = uint32_t sTcStreamCauses::*;
-    cTcGigEAttrCauseCount(cTcGigEFeatureStats& feature, tCount count);
-
-    tTcStatus SetUint(uint32_t) override { return tTcStatus::Forbidden; }
-    tTcStatus GetUint(uint32_t& value) override;
-    tTcStatus PeekUint(uint32_t& value) override { return GetUint(value); }
-
-private:
-    cTcGigEFeatureStats& feature;
-    const tCount count;
-};
+using cTcGigEAttrStatCount = cTcGigEAttrCount<sTcStreamStats>;
+using cTcGigEAttrCauseCount = cTcGigEAttrCount<sTcStreamCauses>;
 
 // Frames per second from the time per frame; 0 unless streaming.
 class cTcGigEAttrFrameRate : public pTcFloatAttribute {

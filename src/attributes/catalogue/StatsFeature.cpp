@@ -63,52 +63,55 @@ tTcStatus cTcGigEFeatureStats::Publish(cTcAttributeMap& camera, const char* name
     return added ? AddAttribute(name, *added) : tTcStatus::Success;
 }
 
-tTcStatus cTcGigEFeatureStats::Build(cTcAttributeMap& camera)
+template <class Record>
+tTcStatus cTcGigEFeatureStats::PublishCounts(cTcAttributeMap& camera,
+                                             std::initializer_list<sNamedCount<Record>> counts)
 {
-    struct sCount {
-        const char* name;
-        cTcGigEAttrStatCount::tCount count;
-    };
-    const sCount firstCounts[] = {
-        {"StatPacketsReceived", &sTcStreamStats::packetsReceived},
-        {"StatPacketsMissed", &sTcStreamStats::packetsMissed},
-        {"StatPacketsErroneous", &sTcStreamStats::packetsErroneous},
-        {"StatFramesDropped", &sTcStreamStats::framesDropped},
-        {"StatFramesCompleted", &sTcStreamStats::framesCompleted},
-    };
-    const sCount laterCounts[] = {
-        {"StatPacketsRequested", &sTcStreamStats::packetsRequested},
-        {"StatPacketsResent", &sTcStreamStats::packetsResent},
-    };
-    for (const sCount& c : firstCounts)
-        if (tTcStatus built = Publish<cTcGigEAttrStatCount>(camera, c.name, *this, c.count);
+    for (const sNamedCount<Record>& c : counts)
+        if (tTcStatus built = Publish<cTcGigEAttrCount<Record>>(camera, c.name, *this, c.count);
             built.Failed())
             return built;
+    return tTcStatus::Success;
+}
+
+tTcStatus cTcGigEFeatureStats::Build(cTcAttributeMap& camera)
+{
+    if (tTcStatus built = PublishCounts<sTcStreamStats>(
+            camera,
+            {
+                {"StatPacketsReceived", &sTcStreamStats::packetsReceived},
+                {"StatPacketsMissed", &sTcStreamStats::packetsMissed},
+                {"StatPacketsErroneous", &sTcStreamStats::packetsErroneous},
+                {"StatFramesDropped", &sTcStreamStats::framesDropped},
+                {"StatFramesCompleted", &sTcStreamStats::framesCompleted},
+            });
+        built.Failed())
+        return built;
     if (tTcStatus built = Publish<cTcGigEAttrFrameRate>(camera, "StatFrameRate", *this);
         built.Failed())
         return built;
-    for (const sCount& c : laterCounts)
-        if (tTcStatus built = Publish<cTcGigEAttrStatCount>(camera, c.name, *this, c.count);
-            built.Failed())
-            return built;
+    if (tTcStatus built = PublishCounts<sTcStreamStats>(
+            camera,
+            {
+                {"StatPacketsRequested", &sTcStreamStats::packetsRequested},
+                {"StatPacketsResent", &sTcStreamStats::packetsResent},
+            });
+        built.Failed())
+        return built;
     // Where the packets went, beside the counts above.
-    struct sCause {
-        const char* name;
-        cTcGigEAttrCauseCount::tCount count;
-    };
-    const sCause causes[] = {
-        {"StatPacketsHostDropped", &sTcStreamCauses::hostDropped},
-        {"StatPacketsRecovered", &sTcStreamCauses::recovered},
-        {"StatPacketsGivenUp", &sTcStreamCauses::givenUp},
-        {"StatPacketsLate", &sTcStreamCauses::late},
-        {"StatPacketsDuplicate", &sTcStreamCauses::duplicate},
-        {"StatPacketsReordered", &sTcStreamCauses::reordered},
-        {"StatPacketsWrongSender", &sTcStreamCauses::wrongSender},
-    };
-    for (const sCause& c : causes)
-        if (tTcStatus built = Publish<cTcGigEAttrCauseCount>(camera, c.name, *this, c.count);
-            built.Failed())
-            return built;
+    if (tTcStatus built = PublishCounts<sTcStreamCauses>(
+            camera,
+            {
+                {"StatPacketsHostDropped", &sTcStreamCauses::hostDropped},
+                {"StatPacketsRecovered", &sTcStreamCauses::recovered},
+                {"StatPacketsGivenUp", &sTcStreamCauses::givenUp},
+                {"StatPacketsLate", &sTcStreamCauses::late},
+                {"StatPacketsDuplicate", &sTcStreamCauses::duplicate},
+                {"StatPacketsReordered", &sTcStreamCauses::reordered},
+                {"StatPacketsWrongSender", &sTcStreamCauses::wrongSender},
+            });
+        built.Failed())
+        return built;
     if (tTcStatus built = Publish<cTcGigEAttrFilterDriver>(camera, "StatDriverType", *this);
         built.Failed())
         return built;

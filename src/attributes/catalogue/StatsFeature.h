@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <initializer_list>
 
 #include "attributes/Catalogue.h"
 #include "attributes/GigEFeature.h"
@@ -34,6 +36,14 @@ public:
 private:
     template <class Kind, class... Arguments>
     tTcStatus Publish(cTcAttributeMap& camera, const char* name, Arguments&&... arguments);
+    template <class Record>
+    struct sNamedCount {
+        const char* name;
+        uint32_t Record::*count;
+    };
+    template <class Record>
+    tTcStatus PublishCounts(cTcAttributeMap& camera,
+                            std::initializer_list<sNamedCount<Record>> counts);
 
     cTcGigESession& session;
     sTcStreamStats copy;
