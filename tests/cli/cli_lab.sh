@@ -300,19 +300,9 @@ fi
 # Control was released at the close: a master open succeeds at once rather
 # than after the camera's heartbeat timeout.
 check "the camera takes a new master at once" 0 '^Width = 320$' -- "$tessra" set 1 Width=320
-"$tessra" stream 1 --seconds 120 >"$scratch/stream.out" 2>&1 &
-stream_pid=$!
 # Exit 0 needs a complete frame: the interrupt waits for the first.
-wait_for_line "$scratch/stream.out" 'frames [1-9][0-9]* complete'
-kill -INT "$stream_pid"
-timeout 120 tail --pid="$stream_pid" -f /dev/null
-wait "$stream_pid"
-status=$?
-if [[ $status -eq 0 ]] && grep -qE '^summary: .*, interrupted$' "$scratch/stream.out"; then
-    echo "ok: Ctrl-C ends a stream with its summary and exit 0"
-else
-    fail "Ctrl-C during a stream (exit $status)" "$(cat "$scratch/stream.out")"
-fi
+check_interrupted "Ctrl-C ends a stream with its summary and exit 0" 0 'frames [1-9][0-9]* complete' \
+    "$scratch/stream.out" -- "$tessra" stream 1 --seconds 120
 
 # A reader that stops early (a pipe into head) ends the capture as Ctrl-C
 # does: the camera is closed, not left held until its heartbeat runs out.

@@ -37,35 +37,16 @@ check_json_lines_exit 1 "its JSON summary names the cause" \
     '.[-1] | .type == "summary" and .frames.complete == 0 and .mainCause == "lostOnWire"' \
     -- "$tessra" stream "$lossy_ip" --seconds 1 --json
 
-"$tessra" stream "$lossy_ip" --seconds 120 >"$scratch/interrupted.out" 2>&1 &
-stream_pid=$!
-wait_for_line "$scratch/interrupted.out" 'frames/s' || fail "no line a second" ""
-kill -INT "$stream_pid"
-timeout 120 tail --pid="$stream_pid" -f /dev/null
-wait "$stream_pid"
-status=$?
-if [[ $status -eq 1 ]] && grep -qE '^summary: .*, interrupted$' "$scratch/interrupted.out"; then
-    echo "ok: Ctrl-C with no complete frame prints the summary and exits 1"
-else
-    fail "Ctrl-C with no complete frame (exit $status)" "$(cat "$scratch/interrupted.out")"
-fi
+check_interrupted "Ctrl-C with no complete frame prints the summary and exits 1" 1 'frames/s' \
+    "$scratch/interrupted.out" -- "$tessra" stream "$lossy_ip" --seconds 120
 
-# The library may not count the causes yet; where it does, the summary and
-# the JSON show every one of them.
+# The summary and the JSON show every cause.
 echo "== The causes of loss"
-if "$tessra" get "$lossy_ip" StatPacketsGivenUp >/dev/null 2>&1; then
-    check "the summary has a line of causes" 1 '^  causes:  [0-9]+ dropped by this host, .* given up' \
-        -- "$tessra" stream "$lossy_ip" --seconds 1
-    check_json_lines_exit 1 "the JSON summary has them among the packets" \
-        '.[-1].packets | has("StatPacketsHostDropped") and .StatPacketsGivenUp > 0' \
-        -- "$tessra" stream "$lossy_ip" --seconds 1 --json
-else
-    check "without them the summary has no line of causes" 1 '^  receiver: ' \
-        -- "$tessra" stream "$lossy_ip" --seconds 1
-    if grep -q '^  causes:' <<<"$("$tessra" stream "$lossy_ip" --seconds 1 2>&1)"; then
-        fail "a line of causes the library does not count" ""
-    fi
-fi
+check "the summary has a line of causes" 1 '^  causes:  [0-9]+ dropped by this host, .* given up' \
+    -- "$tessra" stream "$lossy_ip" --seconds 1
+check_json_lines_exit 1 "the JSON summary has them among the packets" \
+    '.[-1].packets | has("StatPacketsHostDropped") and .StatPacketsGivenUp > 0' \
+    -- "$tessra" stream "$lossy_ip" --seconds 1 --json
 "$netlab" camera del lossy
 
 [[ $failures -eq 0 ]] && echo "tessra stream lab test passed"

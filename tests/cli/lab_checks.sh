@@ -53,3 +53,23 @@ wait_for_line() {
     done
     return 1
 }
+
+# check_interrupted DESCRIPTION EXPECTED-EXIT GATE OUT -- COMMAND...: runs
+# COMMAND into the file OUT, sends it Ctrl-C once a line matches GATE, and
+# wants its summary marked interrupted and the exit status.
+check_interrupted() {
+    local what=$1 want=$2 gate=$3 out=$4
+    shift 5
+    "$@" >"$out" 2>&1 &
+    local pid=$!
+    wait_for_line "$out" "$gate" || fail "$what: no line matching '$gate'" ""
+    kill -INT "$pid"
+    timeout 120 tail --pid="$pid" -f /dev/null
+    wait "$pid"
+    local status=$?
+    if [[ $status -eq $want ]] && grep -qE '^summary: .*, interrupted$' "$out"; then
+        echo "ok: $what"
+    else
+        fail "$what (exit $status, wanted $want)" "$(cat "$out")"
+    fi
+}
