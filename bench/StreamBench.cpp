@@ -19,6 +19,11 @@
 // cameras at once, each at a quarter of the line rate, as four cameras
 // behind one 1 GbE adapter would. Packets are 1500 bytes, or 9000 when the
 // lab runs with --mtu 9000 (scripts/bench-stream runs both).
+//
+// With --shared-link, in a lab whose segment carries only 300 Mbit/s toward
+// the host (netlab --shared-link-mbps 300), only two other members run: three
+// cameras whose bursts at 150 Mbit/s each overrun the link, first as set and
+// then with the bandwidth plan of `tessra plan --apply` written to them.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -36,11 +41,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BandwidthPlan.h"
 #include "BareReceiver.h"
+#include "CameraLink.h"
 #include "NetLab.h"
 #include "RatioRunner.h"
 #include "ThreadCpu.h"
@@ -64,11 +72,29 @@ constexpr uint32_t kRegStreamPort = 0x0D00, kRegPacketSize = 0x0D04, kRegStreamD
 
 constexpr size_t kFourCameras = 4;
 
+// Three cameras behind a 300 Mbit/s link, as the lab's --shared-link-mbps
+// sets it: each needs about 82 Mbit/s on average (7 frames/s) but sends its
+// frames at 150 Mbit/s, and the third, metering by its packet delay alone
+// (which is 0), as fast as it can; their bursts overrun the link.
+struct sSharingCamera {
+    const char* profile;
+    bool pacedByDelay; // "BandwidthCtrlMode" SCPD: the byte rate does not count
+};
+constexpr sSharingCamera kSharingCameras[] = {
+    {"mono", false},
+    {"mono", false},
+    {"trigger-features", true},
+};
+constexpr double kSharedLinkMbps = 300;
+constexpr float kSharedFrameRate = 7;
+constexpr uint32_t kSharedBurstBytesPerSecond = 18'750'000;
+constexpr double kPlanReservePercent = 10; // what `tessra plan` keeps in reserve unless told
+
 double windowSeconds = 30;
 uint32_t packetSize = 1500;
 NetLab* lab = nullptr;
 SimCamera clean, lossy, lossier, swapping, swappier;
-std::vector<SimCamera> four;
+std::vector<SimCamera> four, sharing;
 
 // The process's CPU per packet and share of one core of each library
 // member, for the closing comparison of the two receivers.
@@ -156,6 +182,7 @@ struct sSnapshot {
     uint64_t framesComplete = 0, framesSeen = 0, packets = 0, bytes = 0, allocations = 0;
     int64_t threadNs = 0, processNs = 0;
     uint64_t cameraDropped = 0, cameraResent = 0;
+    uint64_t linkDropped = 0; // by the lab's shared link, on the way to the host
     int64_t requested = -1;
 };
 
@@ -177,16 +204,19 @@ void Report(benchmark::State& state, const sSnapshot& a, const sSnapshot& b)
     // The figure the ratio runner compares: the process's CPU per packet
     // (user and system), which counts whatever thread does the work.
     state.counters["cost_us"] = static_cast<double>(b.processNs - a.processNs) / packets / 1000;
-    if (b.cameraDropped != a.cameraDropped) {
+    if (b.cameraDropped != a.cameraDropped)
         state.counters["camera_dropped"] = static_cast<double>(b.cameraDropped - a.cameraDropped);
+    if (b.linkDropped != a.linkDropped)
+        state.counters["link_dropped"] = static_cast<double>(b.linkDropped - a.linkDropped);
+    // Packets lost on the way, whether the camera's fault or the link dropped them.
+    const uint64_t lost = (b.cameraDropped - a.cameraDropped) + (b.linkDropped - a.linkDropped);
+    if (lost > 0)
         state.counters["camera_resent"] = static_cast<double>(b.cameraResent - a.cameraResent);
-    }
     if (a.requested >= 0 && b.requested >= 0) {
         state.counters["ids_requested"] = static_cast<double>(b.requested - a.requested);
-        if (b.cameraDropped != a.cameraDropped)
+        if (lost > 0)
             state.counters["requests_per_lost"] =
-                static_cast<double>(b.requested - a.requested) /
-                static_cast<double>(b.cameraDropped - a.cameraDropped);
+                static_cast<double>(b.requested - a.requested) / static_cast<double>(lost);
     }
     state.SetIterationTime(seconds);
 }
@@ -347,6 +377,49 @@ struct sStreaming {
     std::unique_ptr<Ring> ring;
 };
 
+using tStreams = std::vector<std::unique_ptr<sStreaming>>;
+
+// One camera's part of a snapshot: its frames and packets, the packets its
+// faults withheld and resent, and the ids the library asked it for.
+sSnapshot TakeStream(const sStreaming& stream)
+{
+    sSnapshot s;
+    s.framesComplete = stream.ring->complete;
+    s.framesSeen = stream.ring->idsPassed;
+    s.packets = s.framesSeen * PacketsPerFrame(stream.negotiated);
+    s.bytes = stream.ring->bytes;
+    std::tie(s.cameraDropped, s.cameraResent) = CameraPacketCounts(stream.simulated);
+    s.requested = RequestedPackets(stream.camera.handle);
+    return s;
+}
+
+// The sum of every camera's part (each camera's own appended to `perCamera`
+// when given), with the process's CPU and allocations. Requests stay
+// unknown unless every camera reports them.
+sSnapshot TakeAll(const tStreams& streams, eReceiver receiver,
+                  std::vector<sSnapshot>* perCamera = nullptr)
+{
+    sSnapshot s;
+    s.time = Clock::now();
+    s.requested = 0;
+    for (const auto& stream : streams) {
+        const sSnapshot one = TakeStream(*stream);
+        s.framesComplete += one.framesComplete;
+        s.framesSeen += one.framesSeen;
+        s.packets += one.packets;
+        s.bytes += one.bytes;
+        s.cameraDropped += one.cameraDropped;
+        s.cameraResent += one.cameraResent;
+        s.requested = one.requested < 0 || s.requested < 0 ? -1 : s.requested + one.requested;
+        if (perCamera != nullptr)
+            perCamera->push_back(one);
+    }
+    s.threadNs = TcThreadCpuNs(ThreadName(receiver));
+    s.processNs = TcProcessCpuNs();
+    s.allocations = TcAllocationCount();
+    return s;
+}
+
 void ThroughLibrary(benchmark::State& state, const std::string& member,
                     const std::vector<SimCamera>& cameras, eReceiver receiver)
 {
@@ -354,31 +427,12 @@ void ThroughLibrary(benchmark::State& state, const std::string& member,
     // back to the collector.
     setenv("TESSRA_PACKET_RING", receiver == eReceiver::PacketRing ? "1" : "0", 1);
     const auto share = static_cast<uint32_t>(cameras.size());
-    std::vector<std::unique_ptr<sStreaming>> streams;
+    tStreams streams;
     for (const SimCamera& simulated : cameras)
         streams.push_back(std::make_unique<sStreaming>(simulated, share));
     for (auto& stream : streams)
         stream->Start();
-    const auto [first, last] = MeasureWindow(state, [&] {
-        sSnapshot s;
-        s.time = Clock::now();
-        s.requested = 0;
-        for (auto& stream : streams) {
-            s.framesComplete += stream->ring->complete;
-            s.framesSeen += stream->ring->idsPassed;
-            s.packets += stream->ring->idsPassed * PacketsPerFrame(stream->negotiated);
-            s.bytes += stream->ring->bytes;
-            const auto [dropped, resent] = CameraPacketCounts(stream->simulated);
-            s.cameraDropped += dropped;
-            s.cameraResent += resent;
-            const int64_t requested = RequestedPackets(stream->camera.handle);
-            s.requested = requested < 0 || s.requested < 0 ? -1 : s.requested + requested;
-        }
-        s.threadNs = TcThreadCpuNs(ThreadName(receiver));
-        s.processNs = TcProcessCpuNs();
-        s.allocations = TcAllocationCount();
-        return s;
-    });
+    const auto [first, last] = MeasureWindow(state, [&] { return TakeAll(streams, receiver); });
     for (auto& stream : streams)
         stream->Stop();
     const double seconds = std::chrono::duration<double>(last.time - first.time).count();
@@ -387,6 +441,79 @@ void ThroughLibrary(benchmark::State& state, const std::string& member,
                                     static_cast<double>(last.packets - first.packets),
                                 static_cast<double>(last.processNs - first.processNs) / seconds /
                                     1e7};
+}
+
+// ---- Cameras sharing one link ----------------------------------------------
+
+// What `tessra plan --apply` does: each camera's share of the usable link,
+// from its own settings, written as its byte rate.
+void ApplyPlan(const tStreams& streams)
+{
+    std::vector<plan::sCameraDemand> demands;
+    std::string failed;
+    for (const auto& stream : streams) {
+        plan::sCameraDemand demand;
+        demand.name = stream->simulated.ip;
+        if (eTcError status = plan::ReadDemand(stream->camera.handle, demand, failed);
+            status != TcErrNone)
+            Fail("reading " + failed + " for the plan", status);
+        demands.push_back(demand);
+    }
+    const plan::sLinkPlan shares = plan::MakePlan(demands, kSharedLinkMbps, kPlanReservePercent);
+    if (!shares.fits)
+        Fail("the plan does not fit the shared link", TcErrBadParameter);
+    for (size_t i = 0; i < streams.size(); ++i) {
+        plan::sApplied applied;
+        if (eTcError status =
+                plan::ApplySetting(streams[i]->camera.handle,
+                                   shares.cameras[i].bytesPerSecondSetting, applied, failed);
+            status != TcErrNone)
+            Fail("applying the plan's " + failed, status);
+    }
+}
+
+// Each camera's frames completed and lost, beside the sums Report gives.
+void ReportPerCamera(benchmark::State& state, const std::vector<sSnapshot>& taken)
+{
+    const size_t cameras = taken.size() / 2; // the window's first snapshots, then its last
+    for (size_t i = 0; i < cameras; ++i) {
+        const sSnapshot& a = taken[i];
+        const sSnapshot& b = taken[cameras + i];
+        const std::string camera = "cam" + std::to_string(i + 1);
+        const auto frames = static_cast<double>(b.framesComplete - a.framesComplete);
+        state.counters[camera + "_frames_done"] = frames;
+        state.counters[camera + "_frames_lost"] =
+            static_cast<double>(b.framesSeen - a.framesSeen) - frames;
+    }
+}
+
+void SharedLink(benchmark::State& state, bool planned)
+{
+    setenv("TESSRA_PACKET_RING", "0", 1);
+    tStreams streams;
+    for (size_t i = 0; i < sharing.size(); ++i) {
+        streams.push_back(std::make_unique<sStreaming>(sharing[i], 1));
+        Camera& camera = streams.back()->camera;
+        camera.Check("FrameRate", TcAttrFloat32Set(camera.handle, "FrameRate", kSharedFrameRate));
+        camera.Check("StreamBytesPerSecond", TcAttrUint32Set(camera.handle, "StreamBytesPerSecond",
+                                                             kSharedBurstBytesPerSecond));
+        if (kSharingCameras[i].pacedByDelay)
+            camera.Check("BandwidthCtrlMode",
+                         TcAttrEnumSet(camera.handle, "BandwidthCtrlMode", "SCPD"));
+    }
+    if (planned)
+        ApplyPlan(streams);
+    for (auto& stream : streams)
+        stream->Start();
+    std::vector<sSnapshot> perCamera;
+    MeasureWindow(state, [&] {
+        sSnapshot s = TakeAll(streams, eReceiver::Collector, &perCamera);
+        s.linkDropped = lab->sharedLinkDropped();
+        return s;
+    });
+    for (auto& stream : streams)
+        stream->Stop();
+    ReportPerCamera(state, perCamera);
 }
 
 // The targets of the packet ring, set beside the collector's figures.
@@ -425,6 +552,43 @@ uint32_t LabMtu()
     return known ? static_cast<uint32_t>(request.ifr_mtu) : 1500;
 }
 
+// Takes "--shared-link" out of the arguments; true when it was there.
+bool TakeSharedLinkArgument(int& argc, char** argv)
+{
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--shared-link") == 0)
+            found = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return found;
+}
+
+// The members of a lab whose link toward the host is shared: the same
+// cameras without and with the plan.
+int RunSharedLink(int argc, char** argv)
+{
+    for (const sSharingCamera& camera : kSharingCameras)
+        sharing.push_back(
+            lab->addCamera("sharing" + std::to_string(sharing.size() + 1), camera.profile));
+    if (eTcError initialised = TcInitialize(); initialised != TcErrNone)
+        Fail("TcInitialize", initialised);
+    const std::string family = "SharedLink" + std::to_string(packetSize);
+    for (const bool planned : {false, true})
+        benchmark::RegisterBenchmark(
+            (family + (planned ? "/WithPlan" : "/WithoutPlan")).c_str(),
+            [planned](benchmark::State& state) { SharedLink(state, planned); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    const int result = TcRunRatioBenchmarks(argc, argv);
+    TcUnInitialize();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -436,6 +600,8 @@ int main(int argc, char** argv)
     packetSize = LabMtu() >= 9000 ? 9000 : 1500;
     NetLab netlab; // removes the cameras at the end
     lab = &netlab;
+    if (TakeSharedLinkArgument(argc, argv))
+        return RunSharedLink(argc, argv);
     clean = netlab.addCamera("clean");
     lossy = netlab.addCamera("lossy", "mono", "", {"drop-ratio 0.01"});
     lossier = netlab.addCamera("lossier", "mono", "", {"drop-ratio 0.02"});

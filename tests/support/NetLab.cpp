@@ -178,4 +178,9 @@ std::optional<std::uint64_t> NetLab::statusCount(const std::string& name, const 
     return std::strtoull(status.c_str() + at + field.size(), nullptr, 10);
 }
 
+std::uint64_t NetLab::sharedLinkDropped()
+{
+    return std::strtoull(script({"link", "dropped"}).c_str(), nullptr, 10);
+}
+
 } // namespace tessra::test

@@ -48,6 +48,9 @@ public:
     // A counter from the camera's "status" line ("commands", "memory-reads",
     // "resent"...); nullopt when the line has none of that name.
     std::optional<std::uint64_t> statusCount(const std::string& name, const std::string& key);
+    // Packets the shared link (netlab run --shared-link-mbps) dropped so far;
+    // 0 in a lab without one.
+    std::uint64_t sharedLinkDropped();
 
 private:
     std::string script(const std::vector<std::string>& args);
