@@ -203,7 +203,9 @@ bool cTcGvspAssembler::Begin(sTcBlockTracker& tracker, uint16_t blockId, uint32_
         ++stats.framesDropped;
         if (resendEnabled)
             stats.packetsMissed += packetId - 1;
-        causes.givenUp += packetId;
+        // Lost to the application only when a frame was waiting for it.
+        if (pending.Count() > 0)
+            causes.givenUp += packetId;
         tracker.closed = true;
         return false;
     }

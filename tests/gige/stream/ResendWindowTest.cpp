@@ -216,6 +216,24 @@ TEST_F(ResendWindow, AnOvertakenBlockWaitsAScanPeriodForItsResends)
     }
 }
 
+// A block whose first packet comes too far in to recover its leader is
+// given up; its packets count as lost only when a frame was waiting.
+TEST_F(ResendWindow, ALeaderlessBlockCountsAsGivenUpOnlyWithAFrameWaiting)
+{
+    for (bool frameWaiting : {false, true}) {
+        SCOPED_TRACE(frameWaiting ? "a frame waiting" : "no frame waiting");
+        Make(true, 0, 0); // a budget of ten ids before the leader
+        TestFrame frame(kImageBytes);
+        if (frameWaiting)
+            Queue(frame);
+        Feed(Image(1, kPayload), Ids(12, kTrailerId));
+        EXPECT_EQ(assembler->Causes().givenUp, frameWaiting ? 12u : 0u);
+        assembler->AbortAll();
+        while (TakeDone()) {
+        }
+    }
+}
+
 // Where the packets went: each cause counted once, in its own count only.
 TEST_F(ResendWindow, EveryPacketNotTakenOnceAndInOrderIsCountedByItsCause)
 {
