@@ -139,15 +139,14 @@ void cTcGigEBusManager::Stop()
         CloseCamera(id).Ignore(); // one closed meanwhile is closed all the same
     jobs.JoinAll();
     transport.StopLoaderOpeners(); // their events go to the notifier
-    if (notifier) {
+    // No callback after this; discovery and a listener still running queue
+    // into the stopped notifiers until the transport ends them.
+    if (notifier)
         notifier->StopAndWait();
-        notifier.reset();
-    }
-    // No callback after this; a listener still running queues into a
-    // stopped notifier until the transport ends it.
     if (eventNotifier)
         eventNotifier->StopAndWait();
     transport.Stop();
+    notifier.reset();
     eventNotifier.reset(); // undelivered batches go with it
     cTcGuard guard(tableMutex);
     cameras.clear();
