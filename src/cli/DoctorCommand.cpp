@@ -219,13 +219,19 @@ std::string SysText(const std::string& adapter, const char* file)
     return ReadHostText("/sys/class/net/" + adapter + "/" + file);
 }
 
-void AddHostChecks(const std::vector<sTarget>& targets, const std::vector<std::string>& adapters,
-                   uint64_t reverseDrops, std::vector<sCheck>& checks)
+std::vector<sAdapterSpeed> AdapterSpeeds(const std::vector<std::string>& adapters)
 {
     std::vector<sAdapterSpeed> speeds;
     for (const std::string& adapter : adapters)
         speeds.push_back({adapter, SysText(adapter, "speed")});
-    checks.push_back(CheckReceiveBuffer(ReadHostText("/proc/sys/net/core/rmem_max"), speeds));
+    return speeds;
+}
+
+void AddHostChecks(const std::vector<sTarget>& targets, const std::vector<std::string>& adapters,
+                   uint64_t reverseDrops, std::vector<sCheck>& checks)
+{
+    checks.push_back(
+        CheckReceiveBuffer(ReadHostText("/proc/sys/net/core/rmem_max"), AdapterSpeeds(adapters)));
     checks.push_back(CheckPacketRing(ReadHostText("/proc/self/status"), ProgramPath()));
     for (const std::string& adapter : adapters) {
         sReversePath filter;
@@ -250,14 +256,12 @@ sCheck DropsCheck(sStreamed streamed, const std::vector<std::string>& adapters, 
         skipped.wanted = "no growth while streaming";
         return skipped;
     }
-    std::vector<sAdapterSpeed> speeds;
-    for (const std::string& adapter : adapters)
-        speeds.push_back({adapter, SysText(adapter, "speed")});
     char during[64];
     std::snprintf(during, sizeof during, "%g s from each of %zu camera%s", seconds,
                   streamed.cameras, streamed.cameras == 1 ? "" : "s");
     streamed.run.what = during;
-    return CheckReceiveDrops(streamed.grown, streamed.run, NeededReceiveBuffer(speeds));
+    return CheckReceiveDrops(streamed.grown, streamed.run,
+                             NeededReceiveBuffer(AdapterSpeeds(adapters)));
 }
 
 sCheck FirewallCheck(const std::vector<std::string>& adapters)
